@@ -1,0 +1,106 @@
+// Error values shared by the core and the Python layer; plain C++, no Python dependency.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace quarmel::error {
+
+// The order is part of the contract: it is the order the kinds are documented in.
+enum class Kind : std::uint8_t {
+  UnitNotFound,
+  LogUnitNotFound,
+  ConstantNotFound,
+  IncompatibleUnits,
+  NotCoercibleToUnit,
+  NotCoercibleToNumber,
+};
+
+// A failure the system detects in ordinary use. Payloads are kept exactly as the
+// user or the catalogue supplied them; the message is built only when shown.
+struct QuarmelError {
+  Kind kind;
+  std::string first;
+  std::string second;  // only IncompatibleUnits uses it
+
+  std::string message() const;
+  // LookupError for the three not-found kinds, TypeError for the rest.
+  bool is_lookup_error() const noexcept { return kind <= Kind::ConstantNotFound; }
+};
+
+inline QuarmelError unit_not_found(std::string text) {
+  return {Kind::UnitNotFound, std::move(text), {}};
+}
+inline QuarmelError log_unit_not_found(std::string text) {
+  return {Kind::LogUnitNotFound, std::move(text), {}};
+}
+inline QuarmelError constant_not_found(std::string text) {
+  return {Kind::ConstantNotFound, std::move(text), {}};
+}
+inline QuarmelError incompatible_units(std::string first, std::string second) {
+  return {Kind::IncompatibleUnits, std::move(first), std::move(second)};
+}
+inline QuarmelError not_coercible_to_unit(std::string text) {
+  return {Kind::NotCoercibleToUnit, std::move(text), {}};
+}
+inline QuarmelError not_coercible_to_number(std::string text) {
+  return {Kind::NotCoercibleToNumber, std::move(text), {}};
+}
+
+// A broken internal invariant. It is not a QuarmelError: it abandons the call and
+// reaches Python as the InternalFailure exception, with a report on stderr.
+struct InternalFailure {
+  std::string message;
+  std::source_location where;
+};
+
+inline InternalFailure internal_failure(
+    std::string message, std::source_location where = std::source_location::current()) {
+  return {std::move(message), where};
+}
+
+// Result-or-error. Core operations return this and never throw.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  Result(QuarmelError e) : state_(std::in_place_index<1>, std::move(e)) {}  // NOLINT
+  Result(InternalFailure f) : state_(std::in_place_index<2>, std::move(f)) {}  // NOLINT
+
+  bool ok() const noexcept { return state_.index() == 0; }
+  explicit operator bool() const noexcept { return ok(); }
+  bool is_error() const noexcept { return state_.index() == 1; }
+  bool is_internal() const noexcept { return state_.index() == 2; }
+
+  T& value() & { return *std::get_if<0>(&state_); }
+  const T& value() const& { return *std::get_if<0>(&state_); }
+  T&& value() && { return std::move(*std::get_if<0>(&state_)); }
+  T* operator->() { return std::get_if<0>(&state_); }
+  const T* operator->() const { return std::get_if<0>(&state_); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  QuarmelError& error() { return *std::get_if<1>(&state_); }
+  const QuarmelError& error() const { return *std::get_if<1>(&state_); }
+  InternalFailure& internal() { return *std::get_if<2>(&state_); }
+  const InternalFailure& internal() const { return *std::get_if<2>(&state_); }
+
+  // Passes a failure on to a Result of another type. Only valid when !ok().
+  template <class U>
+  Result<U> forward_failure() && {
+    if (is_error()) return Result<U>(std::move(error()));
+    return Result<U>(std::move(internal()));
+  }
+
+ private:
+  std::variant<T, QuarmelError, InternalFailure> state_;
+};
+
+// The unit type for operations that produce nothing but may fail.
+struct Done {};
+
+}  // namespace quarmel::error

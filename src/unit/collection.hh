@@ -1,0 +1,66 @@
+// UnitCollection: a compound unit (single unit -> exponent) with its carried dimensions and scale.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "catalogue/single_unit.hh"
+#include "unit/small_vector.hh"
+
+namespace quarmel::unit {
+
+struct UnitEntry {
+  SingleUnit unit;
+  double exponent;
+};
+
+// A small flat map: lookups are linear scans with the full unit equality, which
+// beats hashing for the handful of entries a compound unit has. Entries keep
+// insertion order, but nothing may rely on any order.
+using UnitMap = SmallVector<UnitEntry, 4>;
+
+// Finds the entry for `u`, or null.
+UnitEntry* find_unit(UnitMap& map, const SingleUnit& u) noexcept;
+const UnitEntry* find_unit(const UnitMap& map, const SingleUnit& u) noexcept;
+
+class UnitCollection {
+ public:
+  UnitMap units;
+  Dimensions dimensions{};
+  double scale = 1.0;
+
+  // The empty collection: no entries, dimensionless, scale 1.0.
+  UnitCollection() = default;
+
+  static UnitCollection from_single_unit(const SingleUnit& u);
+  // Derives dimensions and scale from the map; entries with exponent 0.0 stay.
+  static UnitCollection from_single_unit_hashmap(UnitMap map);
+
+  // Dimensions and scale are carried arithmetically from the operands, never
+  // recomputed; entries whose exponent becomes exactly 0.0 are removed.
+  UnitCollection operator*(const UnitCollection& other) const;
+  UnitCollection operator/(const UnitCollection& other) const;
+  // Keeps every entry, even those whose exponent becomes 0.0.
+  UnitCollection pow(double p) const;
+  // The same dimension written in all eight base units (zero exponents included), scale 1.0.
+  UnitCollection get_base_units() const;
+
+  std::size_t size() const noexcept { return units.size(); }
+  bool empty() const noexcept { return units.empty(); }
+};
+
+// One unit of a combination of the simplification search, with a whole exponent.
+// Units are referenced, not owned: the search keeps the owning handles alive.
+struct CombinationEntry {
+  const UnitDef* unit;
+  std::int32_t exponent;
+};
+
+// True when the combination has exactly the target dimension (no tolerance).
+bool check_satisfies_base_units(std::span<const CombinationEntry> combination,
+                                const Dimensions& target) noexcept;
+
+// The eight base units, in dimension order (USD, A, cd, K, kg, m, mol, s).
+const SingleUnit& base_unit(std::size_t index) noexcept;
+
+}  // namespace quarmel::unit

@@ -1,0 +1,17 @@
+// Quick normalisation (cancelling opposing units) and full simplification.
+#pragma once
+
+#include "module/error.hh"
+#include "unit/collection.hh"
+
+namespace quarmel::unit {
+
+// Cancels same-dimension units of opposite sign and negated-dimension units of
+// the same sign; recomputes dimensions and scale. Fails only its self-check.
+error::Result<UnitCollection> simple_simplify(const UnitCollection& c);
+
+// Drops the units whose contributions cancel as a group, without bringing in
+// any unit the collection does not hold. May run the bounded mapping search.
+error::Result<UnitCollection> simplify(const UnitCollection& c);
+
+}  // namespace quarmel::unit
