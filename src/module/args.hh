@@ -1,0 +1,109 @@
+// Table-driven argument handling: each method declares its parameters once; matching,
+// access to self, conversions and the C++ boundary are written here, not per method.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "module/borrow.hh"
+#include "module/pyref.hh"
+#include "module/raise.hh"
+
+namespace quarmel::py {
+
+struct Param {
+  const char* name;
+  const char* default_text = nullptr;  // shown in the text signature; null when required
+};
+
+enum class Kind { Class, Instance };
+
+// One Python-visible method: its owner type, name, kind and parameters.
+struct MethodSpec {
+  const char* type_name;  // "Quarmel"
+  const char* name;       // "as_number"
+  Kind kind;
+  std::span<const Param> params;
+};
+
+inline constexpr std::size_t kMaxParams = 4;
+
+// Matched arguments: borrowed references, null where an optional one was not given.
+struct Args {
+  PyObject* values[kMaxParams] = {};
+  PyObject* operator[](std::size_t i) const noexcept { return values[i]; }
+};
+
+// Matches vectorcall arguments to the parameters; on failure raises the
+// TypeError with the method's full name ("Quarmel.unit()") and returns false.
+bool match_arguments(const MethodSpec& spec, PyObject* const* args, Py_ssize_t nargsf,
+                     PyObject* kwnames, Args& out) noexcept;
+
+// "unit($cls, unit_name_or_symbol)\n--\n\n", built from the parameter table.
+std::string text_signature(const MethodSpec& spec);
+
+// Conversions; on failure the exception carries the note naming the parameter.
+// The view stays valid while the argument object lives (i.e. during the call).
+std::optional<std::string_view> text_argument(PyObject* o, const char* param) noexcept;
+std::optional<std::int32_t> int32_argument(PyObject* o, const char* param) noexcept;
+
+// The conversions without the note, for operand coercion.
+std::optional<std::string_view> utf8_of(PyObject* str) noexcept;  // str must be a str
+std::optional<std::int32_t> int32_of(PyObject* integer) noexcept;  // integer must be an int
+
+// Raises "'<type>' object is not an instance of '<expected>'".
+PyObject* raise_not_instance(PyObject* o, const char* expected) noexcept;
+
+// Wrapper for an instance method: arity/keywords first, then access to self,
+// then the body (which converts its arguments) inside the C++ boundary.
+enum class Access { Shared, Exclusive };
+
+template <class Object, Access access, const MethodSpec& spec, auto body>
+PyObject* instance_method(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
+                          PyObject* kwnames) noexcept {
+  Args matched;
+  if (!match_arguments(spec, args, nargsf, kwnames, matched)) return nullptr;
+  auto* obj = reinterpret_cast<Object*>(self);
+  if constexpr (access == Access::Shared) {
+    SharedBorrow hold(obj->borrow);
+    if (!hold) return raise_already_mutably_borrowed();
+    return boundary([&] { return body(obj, matched); });
+  } else {
+    ExclusiveBorrow hold(obj->borrow);
+    if (!hold) return raise_already_borrowed();
+    return boundary([&] { return body(obj, matched); });
+  }
+}
+
+// The same for methods without parameters (METH_NOARGS).
+template <class Object, Access access, auto body>
+PyObject* noargs_method(PyObject* self, PyObject*) noexcept {
+  auto* obj = reinterpret_cast<Object*>(self);
+  if constexpr (access == Access::Shared) {
+    SharedBorrow hold(obj->borrow);
+    if (!hold) return raise_already_mutably_borrowed();
+    return boundary([&] { return body(obj); });
+  } else {
+    ExclusiveBorrow hold(obj->borrow);
+    if (!hold) return raise_already_borrowed();
+    return boundary([&] { return body(obj); });
+  }
+}
+
+// Wrapper for a class method with parameters; class methods take no access.
+template <const MethodSpec& spec, auto body>
+PyObject* class_method(PyObject* cls, PyObject* const* args, Py_ssize_t nargsf,
+                       PyObject* kwnames) noexcept {
+  Args matched;
+  if (!match_arguments(spec, args, nargsf, kwnames, matched)) return nullptr;
+  return boundary([&] { return body(cls, matched); });
+}
+
+// A method table entry whose docstring is the text signature built from the
+// spec. Docstrings are kept for the life of the process, as the type needs them.
+PyMethodDef method_def(const MethodSpec& spec, void* function, int flags);
+
+}  // namespace quarmel::py

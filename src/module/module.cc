@@ -1,0 +1,59 @@
+// Module entry: multi-phase initialisation and registration of the two types.
+#include "module/records.hh"
+
+namespace quarmel::py {
+namespace {
+
+// Appends the type's name to __all__ (creating the list when absent) and sets the attribute.
+int register_type(PyObject* module, PyTypeObject* type, const char* name) noexcept {
+  if (!type) return -1;
+  Ref all = Ref::steal(PyObject_GetAttrString(module, "__all__"));
+  if (!all) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+    PyErr_Clear();
+    all = Ref::steal(PyList_New(0));
+    if (!all || PyObject_SetAttrString(module, "__all__", all.get()) < 0) return -1;
+  } else if (!PyList_Check(all.get())) {
+    PyErr_SetString(PyExc_TypeError, "__all__ must be a list");
+    return -1;
+  }
+  Ref text = Ref::steal(PyUnicode_FromString(name));
+  if (!text || PyList_Append(all.get(), text.get()) < 0) return -1;
+  return PyModule_AddObjectRef(module, name, reinterpret_cast<PyObject*>(type));
+}
+
+int exec_module(PyObject* module) noexcept {
+  if (!PyModule_Check(module)) {
+    PyErr_BadArgument();
+    return -1;
+  }
+  if (register_type(module, quarmel_type(), "Quarmel") < 0) return -1;
+  if (register_type(module, log_quarmel_type(), "LogQuarmel") < 0) return -1;
+  return 0;
+}
+
+PyModuleDef_Slot module_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+#ifdef Py_mod_gil
+    // Objects are guarded by their own atomic borrow flags, never by the GIL.
+    {Py_mod_gil, Py_MOD_GIL_NOT_USED},
+#endif
+    {0, nullptr},
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "quarmel",
+    "Python module implemented in C++.",
+    0,
+    nullptr,
+    module_slots,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+}  // namespace quarmel::py
+
+PyMODINIT_FUNC PyInit_quarmel() { return PyModuleDef_Init(&quarmel::py::module_def); }

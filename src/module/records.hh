@@ -1,0 +1,56 @@
+// Instance records of Quarmel and LogQuarmel, their object layouts and instance creation.
+#pragma once
+
+#include "catalogue/log_unit.hh"
+#include "module/borrow.hh"
+#include "module/pyref.hh"
+#include "unit/collection.hh"
+
+namespace quarmel {
+
+// A quantity: value x unit.scale in the base units named by unit.dimensions.
+struct QuarmelRecord {
+  unit::UnitCollection unit;
+  double value = 1.0;
+};
+
+// A logarithmic ratio quantity; its linear ratio is pow(unit.base, value).
+struct LogQuarmelRecord {
+  unit::LogUnit unit;
+  double value = 1.0;
+};
+
+namespace py {
+
+// Object header, then the record, then the borrow flag. The record holds no
+// Python references, so instances are not tracked by the cyclic collector.
+template <class Record>
+struct Instance {
+  PyObject_HEAD
+  Record record;
+  BorrowFlag borrow;
+};
+
+using QuarmelObject = Instance<QuarmelRecord>;
+using LogQuarmelObject = Instance<LogQuarmelRecord>;
+
+// The type objects, created on first use once per process and then shared by
+// every thread and every import of the module. Null with an exception set on failure.
+PyTypeObject* quarmel_type() noexcept;
+PyTypeObject* log_quarmel_type() noexcept;
+
+// Exact type tests (the types cannot be subclassed). False before the type exists.
+bool is_quarmel(PyObject* o) noexcept;
+bool is_log_quarmel(PyObject* o) noexcept;
+
+inline QuarmelObject* as_quarmel(PyObject* o) noexcept { return reinterpret_cast<QuarmelObject*>(o); }
+inline LogQuarmelObject* as_log_quarmel(PyObject* o) noexcept {
+  return reinterpret_cast<LogQuarmelObject*>(o);
+}
+
+// New instances that take the record over; null with MemoryError on failure.
+PyObject* new_quarmel(QuarmelRecord&& record) noexcept;
+PyObject* new_log_quarmel(LogQuarmelRecord&& record) noexcept;
+
+}  // namespace py
+}  // namespace quarmel

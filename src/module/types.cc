@@ -1,0 +1,70 @@
+// Type objects (created once per process and reused) and instance creation.
+#include "module/types.hh"
+
+#include <atomic>
+#include <new>
+#include <utility>
+
+#include "module/raise.hh"
+
+namespace quarmel::py {
+
+namespace {
+
+std::atomic<PyTypeObject*> g_quarmel_type{nullptr};
+std::atomic<PyTypeObject*> g_log_quarmel_type{nullptr};
+
+// Threads that race to create a type each build one; the first stored wins and
+// the others drop theirs, so every thread ends up with the same object.
+PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot, PyType_Spec* (*make_spec)()) noexcept {
+  PyTypeObject* type = slot.load(std::memory_order_acquire);
+  if (type) return type;
+  PyType_Spec* spec = boundary([&] { return make_spec(); });
+  if (!spec) return nullptr;
+  type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(spec));
+  if (!type) return nullptr;
+  PyTypeObject* expected = nullptr;
+  if (!slot.compare_exchange_strong(expected, type, std::memory_order_acq_rel)) {
+    Py_DECREF(type);
+    type = expected;
+  }
+  return type;
+}
+
+template <class Object, class Record>
+PyObject* new_instance(PyTypeObject* type, Record&& record) noexcept {
+  if (!type) return nullptr;
+  PyObject* self = type->tp_alloc(type, 0);
+  if (!self) return nullptr;  // the record is destroyed by the caller's scope
+  auto* obj = reinterpret_cast<Object*>(self);
+  new (&obj->record) Record(std::move(record));
+  new (&obj->borrow) BorrowFlag(0);
+  return self;
+}
+
+}  // namespace
+
+PyTypeObject* quarmel_type() noexcept { return get_or_create(g_quarmel_type, quarmel_type_spec); }
+PyTypeObject* log_quarmel_type() noexcept {
+  return get_or_create(g_log_quarmel_type, log_quarmel_type_spec);
+}
+
+bool is_quarmel(PyObject* o) noexcept {
+  PyTypeObject* t = g_quarmel_type.load(std::memory_order_acquire);
+  return t && Py_IS_TYPE(o, t);
+}
+
+bool is_log_quarmel(PyObject* o) noexcept {
+  PyTypeObject* t = g_log_quarmel_type.load(std::memory_order_acquire);
+  return t && Py_IS_TYPE(o, t);
+}
+
+PyObject* new_quarmel(QuarmelRecord&& record) noexcept {
+  return new_instance<QuarmelObject>(quarmel_type(), std::move(record));
+}
+
+PyObject* new_log_quarmel(LogQuarmelRecord&& record) noexcept {
+  return new_instance<LogQuarmelObject>(log_quarmel_type(), std::move(record));
+}
+
+}  // namespace quarmel::py

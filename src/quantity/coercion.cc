@@ -1,0 +1,120 @@
+// Coercion of Python operands; copies are taken under a short shared access to the operand.
+#include "quantity/coercion.hh"
+
+#include <cmath>
+
+#include "module/args.hh"
+#include "module/raise.hh"
+#include "unit/parser.hh"
+
+namespace quarmel::quantity {
+
+using py::Ref;
+
+namespace {
+
+template <class Object>
+auto copy_record(PyObject* o) -> std::optional<decltype(Object::record)> {
+  auto* obj = reinterpret_cast<Object*>(o);
+  py::SharedBorrow hold(obj->borrow);
+  if (!hold) {
+    py::raise_already_mutably_borrowed();
+    return std::nullopt;
+  }
+  return obj->record;
+}
+
+QuarmelRecord dimensionless(double value) {
+  QuarmelRecord r;
+  r.value = value;
+  return r;
+}
+
+}  // namespace
+
+double ratio_of(const LogQuarmelRecord& r) noexcept { return std::pow(r.unit.base, r.value); }
+
+std::string text_form(PyObject* o) {
+  Ref text = Ref::steal(PyObject_Str(o));
+  if (text) {
+    Ref bytes = Ref::steal(PyUnicode_AsEncodedString(text.get(), "utf-8", "backslashreplace"));
+    if (bytes) return std::string(PyBytes_AS_STRING(bytes.get()), std::size_t(PyBytes_GET_SIZE(bytes.get())));
+  }
+  PyErr_WriteUnraisable(o);
+  Ref name = Ref::steal(PyType_GetName(Py_TYPE(o)));
+  if (name) {
+    if (auto utf8 = py::utf8_of(name.get())) {
+      return "<unprintable " + std::string(*utf8) + " object>";
+    }
+  }
+  PyErr_Clear();
+  return "<unprintable object>";
+}
+
+std::optional<LogQuarmelRecord> copy_log_quarmel(PyObject* o) {
+  if (!py::is_log_quarmel(o)) {
+    py::raise_not_instance(o, "LogQuarmel");
+    return std::nullopt;
+  }
+  return copy_record<py::LogQuarmelObject>(o);
+}
+
+std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
+  if (py::is_quarmel(o)) {
+    auto record = copy_record<py::QuarmelObject>(o);
+    if (!record) return std::nullopt;
+    return UnitCoercible{OperandKind::Quantity, std::move(*record)};
+  }
+  if (py::is_log_quarmel(o)) {
+    auto record = copy_record<py::LogQuarmelObject>(o);
+    if (!record) return std::nullopt;
+    return UnitCoercible{OperandKind::LogQuantity, dimensionless(ratio_of(*record))};
+  }
+  if (PyFloat_Check(o)) {
+    // The stored double, never a __float__ call.
+    return UnitCoercible{OperandKind::Float, dimensionless(PyFloat_AS_DOUBLE(o))};
+  }
+  if (PyLong_Check(o)) {
+    auto i = py::int32_of(o);
+    if (!i) return std::nullopt;
+    return UnitCoercible{OperandKind::Int, dimensionless(double(*i))};
+  }
+  if (PyUnicode_Check(o)) {
+    auto text = py::utf8_of(o);
+    if (!text) return std::nullopt;
+    auto parsed = unit::from_unit_name(*text);
+    if (!parsed) {
+      py::raise_error(error::unit_not_found(std::string(*text)));
+      return std::nullopt;
+    }
+    QuarmelRecord r;
+    r.unit = std::move(*parsed);
+    return UnitCoercible{OperandKind::Text, std::move(r)};
+  }
+  py::raise_error(error::not_coercible_to_unit(text_form(o)));
+  return std::nullopt;
+}
+
+std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* param) {
+  auto operand = coerce_unit_operand(o);
+  if (!operand) py::add_argument_note(param);
+  return operand;
+}
+
+std::optional<PyNumber> coerce_number(PyObject* o) {
+  if (PyFloat_Check(o)) return PyNumber{false, PyFloat_AS_DOUBLE(o), {}};
+  if (PyLong_Check(o)) {
+    auto i = py::int32_of(o);
+    if (!i) return std::nullopt;
+    return PyNumber{false, double(*i), {}};
+  }
+  if (py::is_log_quarmel(o)) {
+    auto record = copy_record<py::LogQuarmelObject>(o);
+    if (!record) return std::nullopt;
+    return PyNumber{true, 0.0, *record};
+  }
+  py::raise_error(error::not_coercible_to_number(text_form(o)));
+  return std::nullopt;
+}
+
+}  // namespace quarmel::quantity

@@ -1,0 +1,45 @@
+// Operand coercion: Python objects into quantity operands (UnitCoercible) or numbers (PyNumber).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "module/records.hh"
+
+namespace quarmel::quantity {
+
+enum class OperandKind { Quantity, Float, Int, Text, LogQuantity };
+
+// A coerced operand, already made into the quantity it stands for: a quantity is
+// copied, a number is dimensionless, a unit text is 1.0 of its unit and a log
+// quantity is its linear ratio. Nothing refers back to the Python object.
+struct UnitCoercible {
+  OperandKind kind;
+  QuarmelRecord quantity;
+};
+
+// A float, an int (as a double) or a copied log quantity.
+struct PyNumber {
+  bool is_log;
+  double number;  // the number; unused when is_log
+  LogQuarmelRecord log;
+};
+
+// Each returns nothing with a Python exception set when the object does not fit:
+// the borrow error, OverflowError, LookupError for a text naming no unit,
+// TypeError "... cannot be coerced into a unit/number".
+std::optional<UnitCoercible> coerce_unit_operand(PyObject* o);
+std::optional<PyNumber> coerce_number(PyObject* o);
+// Copies a LogQuarmel's record under a shared access; TypeError for other objects.
+std::optional<LogQuarmelRecord> copy_log_quarmel(PyObject* o);
+
+// The named-method flavour: a failure also gets the note naming the parameter.
+std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* param);
+
+// str(o), or "<unprintable T object>" after reporting the str() failure as unraisable.
+std::string text_form(PyObject* o);
+
+// The linear ratio a log quantity stands for.
+double ratio_of(const LogQuarmelRecord& r) noexcept;
+
+}  // namespace quarmel::quantity
