@@ -1,0 +1,157 @@
+// Plain, LaTeX and descriptive texts of unit collections.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "unit/render.hh"
+
+namespace quarmel::unit {
+namespace {
+
+const SingleUnit& kUsd = base_unit(0);
+const SingleUnit& kAmpere = base_unit(1);
+const SingleUnit& kKelvin = base_unit(3);
+const SingleUnit& kKilogram = base_unit(4);
+const SingleUnit& kMeter = base_unit(5);
+const SingleUnit& kMole = base_unit(6);
+const SingleUnit& kSecond = base_unit(7);
+
+const SingleUnit& ohm() {
+  static const SingleUnit u =
+      SingleUnit::make("ohm", "Ω", 0.0, 1.0, Dimensions{0, -2, 0, 0, 1, 2, 0, -3});
+  return u;
+}
+const SingleUnit& celsius() {
+  static const SingleUnit u =
+      SingleUnit::make("celsius", "°C", -273.15, 1.0, Dimensions{0, 0, 0, 1, 0, 0, 0, 0});
+  return u;
+}
+const SingleUnit& newton() {
+  static const SingleUnit u =
+      SingleUnit::make("newton", "N", 0.0, 1.0, Dimensions{0, 0, 0, 0, 1, 1, 0, -2});
+  return u;
+}
+
+UnitCollection collection(std::vector<UnitEntry> entries) {
+  UnitMap map;
+  for (UnitEntry& e : entries) map.push_back(std::move(e));
+  return UnitCollection::from_single_unit_hashmap(std::move(map));
+}
+
+struct RenderCase {
+  const char* what;
+  std::vector<UnitEntry> entries;
+  std::string plain;
+  std::string latex;
+  std::string descriptive;
+};
+
+std::vector<RenderCase> render_cases() {
+  const double third = 1.0 / 3.0;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // clang-format off
+  return {
+      {"energy", {{kKilogram, 1}, {kMeter, 2}, {kSecond, -2}},
+       "[kg.m2/s2]", "\\mathrm{\\frac{kg~m^2}{s^2}}", "[kilogram.meter2/second2]"},
+      {"meter", {{kMeter, 1}}, "[m]", "\\mathrm{m}", "[meter]"},
+      {"per second", {{kSecond, -1}}, "[1/s]", "\\mathrm{\\frac{1}{s}}", "[1/second]"},
+      {"per second squared", {{kSecond, -2}},
+       "[1/s2]", "\\mathrm{\\frac{1}{s^2}}", "[1/second2]"},
+      {"empty", {}, "[]", "\\mathrm{}", "[]"},
+      {"square root", {{kMeter, 0.5}}, "[m0.5]", "\\mathrm{m^0.5}", "[meter0.5]"},
+      {"capital first", {{kMeter, 1}, {kKelvin, 1}},
+       "[K.m]", "\\mathrm{K~m}", "[kelvin.meter]"},
+      {"ampere second", {{kSecond, 1}, {kAmpere, 1}},
+       "[A.s]", "\\mathrm{A~s}", "[ampere.second]"},
+      {"digit before letter", {{kMole, 1}, {kMeter, 2}},
+       "[m2.mol]", "\\mathrm{m^2~mol}", "[meter2.mole]"},
+      {"prefix sorts first", {{kMole, 1}, {kMeter, 1}},
+       "[m.mol]", "\\mathrm{m~mol}", "[meter.mole]"},
+      {"third", {{kMeter, third}},
+       "[m0.3333333333333333]", "\\mathrm{m^0.3333333333333333}", "[meter0.3333333333333333]"},
+      {"inverse third", {{kSecond, -third}},
+       "[1/s0.3333333333333333]", "\\mathrm{\\frac{1}{s^0.3333333333333333}}",
+       "[1/second0.3333333333333333]"},
+      {"zero, negative zero and NaN hidden",
+       {{kMeter, 0.0}, {kSecond, -0.0}, {kKelvin, nan}, {kUsd, 3}},
+       "[USD3]", "\\mathrm{USD^3}", "[USD3]"},
+      {"only zeros", {{kMeter, 0.0}, {kSecond, -0.0}}, "[]", "\\mathrm{}", "[]"},
+      {"both sides sorted",
+       {{kSecond, -1}, {kKelvin, 1}, {kMeter, -2}, {kKilogram, -1}, {kAmpere, 4}},
+       "[A4.K/kg.m2.s]", "\\mathrm{\\frac{A^4~K}{kg~m^2~s}}",
+       "[ampere4.kelvin/kilogram.meter2.second]"},
+      {"large and fractional exponents", {{kMeter, 25}, {kSecond, -1.5}},
+       "[m25/s1.5]", "\\mathrm{\\frac{m^25}{s^1.5}}", "[meter25/second1.5]"},
+      {"non-ASCII after ASCII, unescaped", {{ohm(), 1}, {kMeter, 1}, {celsius(), -1}},
+       "[m.Ω/°C]", "\\mathrm{\\frac{m~Ω}{°C}}", "[meter.ohm/celsius]"},
+  };
+  // clang-format on
+}
+
+TEST(Render, AllThreeFormsFollowTheLayout) {
+  for (const RenderCase& c : render_cases()) {
+    const UnitCollection u = collection(c.entries);
+    EXPECT_EQ(as_string(u), c.plain) << c.what;
+    EXPECT_EQ(as_latex(u), c.latex) << c.what;
+    EXPECT_EQ(as_descriptive_string(u), c.descriptive) << c.what;
+  }
+}
+
+// The map has no defined order: every permutation of the entries must give the same texts.
+TEST(Render, TextDoesNotDependOnEntryOrder) {
+  for (RenderCase c : render_cases()) {
+    std::vector<int> order(c.entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    do {
+      std::vector<UnitEntry> permuted;
+      for (int i : order) permuted.push_back(c.entries[static_cast<std::size_t>(i)]);
+      const UnitCollection u = collection(permuted);
+      ASSERT_EQ(as_string(u), c.plain) << c.what;
+      ASSERT_EQ(as_latex(u), c.latex) << c.what;
+      ASSERT_EQ(as_descriptive_string(u), c.descriptive) << c.what;
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+}
+
+TEST(Render, BaseUnitsOfNewtonHideZeroExponents) {
+  const UnitCollection base = UnitCollection::from_single_unit(newton()).get_base_units();
+  ASSERT_EQ(base.size(), 8u);
+  EXPECT_EQ(as_string(base), "[kg.m/s2]");
+  EXPECT_EQ(as_latex(base), "\\mathrm{\\frac{kg~m}{s^2}}");
+  EXPECT_EQ(as_descriptive_string(base), "[kilogram.meter/second2]");
+}
+
+TEST(Render, PowZeroRendersEmpty) {
+  const UnitCollection u = collection({{kKilogram, 1}, {kSecond, -2}}).pow(0.0);
+  ASSERT_EQ(u.size(), 2u);
+  EXPECT_EQ(as_string(u), "[]");
+  EXPECT_EQ(as_latex(u), "\\mathrm{}");
+}
+
+// Many entries force the part lists off their inline storage.
+TEST(Render, ManyUnitsAreJoinedInOrder) {
+  UnitMap map;
+  std::string expected_num;
+  std::string expected_den;
+  std::vector<SingleUnit> keep;
+  for (int i = 19; i >= 0; --i) {
+    const std::string sym = "u" + std::string(1, static_cast<char>('a' + i));
+    keep.push_back(SingleUnit::make(sym, sym, 0.0, 1.0, Dimensions{}));
+    map.push_back(UnitEntry{keep.back(), i % 2 ? 1.0 : -2.0});
+  }
+  for (int i = 0; i < 20; ++i) {
+    const std::string sym = "u" + std::string(1, static_cast<char>('a' + i));
+    std::string& side = i % 2 ? expected_num : expected_den;
+    if (!side.empty()) side += '.';
+    side += i % 2 ? sym : sym + "2";
+  }
+  const UnitCollection u = UnitCollection::from_single_unit_hashmap(std::move(map));
+  EXPECT_EQ(as_string(u), "[" + expected_num + "/" + expected_den + "]");
+}
+
+}  // namespace
+}  // namespace quarmel::unit
