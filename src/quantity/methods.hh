@@ -15,4 +15,39 @@ PyObject* constant(PyObject* cls, const Args& args);
 PyObject* empty(PyObject* cls);
 PyObject* custom(PyObject* cls, const Args& args);
 
+// Conversion and simplification.
+PyObject* as_unit(QuarmelObject* self, const Args& args);
+PyObject* as_number(QuarmelObject* self, const Args& args);
+PyObject* as_unitless(QuarmelObject* self);
+PyObject* as_base_units(QuarmelObject* self);
+PyObject* simplify(QuarmelObject* self);
+PyObject* simplify_inplace(QuarmelObject* self);
+
+// Arithmetic.
+PyObject* div_method(QuarmelObject* self, const Args& args);
+PyObject* rdiv_method(QuarmelObject* self, const Args& args);
+PyObject* exp(QuarmelObject* self);
+PyObject* log(QuarmelObject* self);
+PyObject* log10(QuarmelObject* self);
+PyObject* nb_add(PyObject* a, PyObject* b) noexcept;
+PyObject* nb_subtract(PyObject* a, PyObject* b) noexcept;
+PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept;
+PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept;
+PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept;
+PyObject* nb_negative(PyObject* self) noexcept;
+PyObject* nb_positive(PyObject* self) noexcept;
+PyObject* nb_absolute(PyObject* self) noexcept;
+
+// Comparison.
+PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept;
+
+// Display, rounding and numbers.
+PyObject* str(PyObject* self) noexcept;
+PyObject* latex(QuarmelObject* self);
+PyObject* descriptive(QuarmelObject* self);
+PyObject* round(QuarmelObject* self, const Args& args);
+PyObject* round_sfig(QuarmelObject* self, const Args& args);
+PyObject* nb_int(PyObject* self) noexcept;
+PyObject* nb_float(PyObject* self) noexcept;
+
 }  // namespace quarmel::quantity

@@ -1,0 +1,181 @@
+// Quarmel arithmetic: the number-protocol slots with their dispatch, division methods, exp/log.
+#include <cmath>
+
+#include "quantity/coercion.hh"
+#include "quantity/conversion.hh"
+#include "quantity/methods.hh"
+#include "unit/render.hh"
+
+namespace quarmel::quantity {
+
+namespace {
+
+using Outcome = error::Result<QuarmelRecord>;
+
+// Which written side self is on; only subtraction and division care.
+enum class Side { Left, Right };
+
+error::Result<error::Done> check_same_dimension(const QuarmelRecord& self,
+                                                const QuarmelRecord& other) {
+  if (!unit::single_unit::same_dimensions(self.unit.dimensions, other.unit.dimensions)) {
+    return error::incompatible_units(unit::as_string(self.unit), unit::as_string(other.unit));
+  }
+  return error::Done{};
+}
+
+// other's amount counted in self's scale; offsets take no part, as for a difference.
+double in_self_scale(const QuarmelRecord& self, const QuarmelRecord& other) {
+  return (other.unit.scale * other.value) / self.unit.scale;
+}
+
+Outcome add(const QuarmelRecord& self, QuarmelRecord&& other, Side) {
+  if (auto ok = check_same_dimension(self, other); !ok) return std::move(ok).forward_failure<QuarmelRecord>();
+  return ss_internal(QuarmelRecord{self.unit, self.value + in_self_scale(self, other)});
+}
+
+Outcome subtract(const QuarmelRecord& self, QuarmelRecord&& other, Side side) {
+  if (auto ok = check_same_dimension(self, other); !ok) return std::move(ok).forward_failure<QuarmelRecord>();
+  const double theirs = in_self_scale(self, other);
+  const double value = side == Side::Left ? self.value - theirs : theirs - self.value;
+  return ss_internal(QuarmelRecord{self.unit, value});
+}
+
+Outcome multiply(const QuarmelRecord& self, QuarmelRecord&& other, Side) {
+  return ss_internal(QuarmelRecord{self.unit * other.unit, self.value * other.value});
+}
+
+Outcome divide(const QuarmelRecord& self, QuarmelRecord&& other, Side side) {
+  if (side == Side::Left) {
+    return ss_internal(QuarmelRecord{self.unit / other.unit, self.value / other.value});
+  }
+  return ss_internal(QuarmelRecord{other.unit / self.unit, other.value / self.value});
+}
+
+Outcome power(const QuarmelRecord& base, const QuarmelRecord& exponent) {
+  auto p = unitless_value(exponent);
+  if (!p) return std::move(p).forward_failure<QuarmelRecord>();
+  return ss_internal(QuarmelRecord{base.unit.pow(*p), std::pow(base.value, *p)});
+}
+
+PyObject* finish(Outcome&& r) {
+  if (!r) return py::raise_failure(r);
+  return py::new_quarmel(std::move(*r));
+}
+
+// The modulus of a three-argument pow is extracted as a number and then ignored.
+bool modulus_fits(PyObject* modulus) {
+  return modulus == Py_None || coerce_number(modulus).has_value();
+}
+
+using BinaryOp = Outcome (*)(const QuarmelRecord&, QuarmelRecord&&, Side);
+
+// Left operand first; a side whose operand does not coerce is skipped, and an
+// error after both operands were accepted is raised at once.
+template <BinaryOp op>
+PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
+  return py::boundary([&]() -> PyObject* {
+    if (py::is_quarmel(a)) {
+      auto* self = py::as_quarmel(a);
+      py::SharedBorrow hold(self->borrow);
+      if (hold) {
+        if (auto other = coerce_unit_operand(b)) {
+          return finish(op(self->record, std::move(other->quantity), Side::Left));
+        }
+        PyErr_Clear();
+      }
+    }
+    if (py::is_quarmel(b)) {
+      auto* self = py::as_quarmel(b);
+      py::SharedBorrow hold(self->borrow);
+      if (hold) {
+        auto other = coerce_unit_operand(a);
+        if (!other) {
+          PyErr_Clear();
+          return py::new_not_implemented();
+        }
+        return finish(op(self->record, std::move(other->quantity), Side::Right));
+      }
+    }
+    return py::new_not_implemented();
+  });
+}
+
+PyObject* unary(PyObject* o, double (*sign)(double), bool normalise) noexcept {
+  return py::boundary([&]() -> PyObject* {
+    auto* self = py::as_quarmel(o);
+    py::SharedBorrow hold(self->borrow);
+    if (!hold) return py::raise_already_mutably_borrowed();
+    QuarmelRecord raw{self->record.unit, sign(self->record.value)};
+    if (!normalise) return py::new_quarmel(std::move(raw));
+    return finish(ss_internal(std::move(raw)));
+  });
+}
+
+double flip_sign(double v) { return -v; }
+double keep_sign(double v) { return v; }
+double clear_sign(double v) { return std::fabs(v); }
+
+PyObject* division_method(QuarmelObject* self, const Args& args, Side side) {
+  auto other = unit_operand_argument(args[0], "other");
+  if (!other) return nullptr;
+  return finish(divide(self->record, std::move(other->quantity), side));
+}
+
+PyObject* math_method(QuarmelObject* self, double (*fn)(double)) {
+  auto v = unitless_value(self->record);
+  if (!v) return py::raise_failure(v);
+  return PyFloat_FromDouble(fn(*v));
+}
+
+}  // namespace
+
+PyObject* nb_add(PyObject* a, PyObject* b) noexcept { return dispatch<add>(a, b); }
+PyObject* nb_subtract(PyObject* a, PyObject* b) noexcept { return dispatch<subtract>(a, b); }
+PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept { return dispatch<multiply>(a, b); }
+PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept { return dispatch<divide>(a, b); }
+
+PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
+  return py::boundary([&]() -> PyObject* {
+    if (py::is_quarmel(a)) {
+      auto* self = py::as_quarmel(a);
+      py::SharedBorrow hold(self->borrow);
+      if (hold) {
+        auto exponent = coerce_unit_operand(b);
+        if (exponent && modulus_fits(modulus)) return finish(power(self->record, exponent->quantity));
+        PyErr_Clear();
+      }
+    }
+    if (py::is_quarmel(b)) {
+      auto* self = py::as_quarmel(b);
+      py::SharedBorrow hold(self->borrow);
+      if (hold) {
+        auto base = coerce_unit_operand(a);
+        if (!base || !modulus_fits(modulus)) {
+          PyErr_Clear();
+          return py::new_not_implemented();
+        }
+        return finish(power(base->quantity, self->record));
+      }
+    }
+    return py::new_not_implemented();
+  });
+}
+
+PyObject* nb_negative(PyObject* self) noexcept { return unary(self, flip_sign, true); }
+PyObject* nb_positive(PyObject* self) noexcept { return unary(self, keep_sign, true); }
+PyObject* nb_absolute(PyObject* self) noexcept { return unary(self, clear_sign, false); }
+
+PyObject* div_method(QuarmelObject* self, const Args& args) {
+  return division_method(self, args, Side::Left);
+}
+PyObject* rdiv_method(QuarmelObject* self, const Args& args) {
+  return division_method(self, args, Side::Right);
+}
+
+PyObject* exp(QuarmelObject* self) { return math_method(self, [](double v) { return std::exp(v); }); }
+PyObject* log(QuarmelObject* self) { return math_method(self, [](double v) { return std::log(v); }); }
+PyObject* log10(QuarmelObject* self) {
+  return math_method(self, [](double v) { return std::log10(v); });
+}
+
+}  // namespace quarmel::quantity

@@ -1,0 +1,35 @@
+// Quarmel rich comparison: the other operand converted into self's unit, then exact float comparison.
+#include "quantity/coercion.hh"
+#include "quantity/conversion.hh"
+#include "quantity/methods.hh"
+
+namespace quarmel::quantity {
+
+PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
+  return py::boundary([&]() -> PyObject* {
+    auto* self = py::as_quarmel(o);
+    py::SharedBorrow hold(self->borrow);
+    if (!hold) return py::raise_already_mutably_borrowed();
+    auto other = coerce_unit_operand(other_object);
+    if (!other) {
+      PyErr_Clear();
+      return py::new_not_implemented();
+    }
+    // Converting other into self's unit puts other's unit text first in the error.
+    auto converted = converted_value(other->quantity, self->record.unit);
+    if (!converted) return py::raise_failure(converted);
+    const double a = self->record.value;
+    const double b = *converted;
+    switch (op) {
+      case Py_LT: return py::new_bool(a < b);
+      case Py_LE: return py::new_bool(a <= b);
+      case Py_EQ: return py::new_bool(a == b);
+      case Py_NE: return py::new_bool(a != b);
+      case Py_GT: return py::new_bool(a > b);
+      case Py_GE: return py::new_bool(a >= b);
+      default: return py::raise_internal(error::internal_failure("invalid compareop"));
+    }
+  });
+}
+
+}  // namespace quarmel::quantity

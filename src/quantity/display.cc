@@ -1,0 +1,110 @@
+// Quarmel text forms, rounding and numeric export; the text forms normalise the object in place first.
+#include <cmath>
+#include <string>
+
+#include "quantity/conversion.hh"
+#include "quantity/methods.hh"
+#include "quantity/rounding.hh"
+#include "unit/render.hh"
+
+namespace quarmel::quantity {
+
+namespace {
+
+PyObject* text(const std::string& s) {
+  return PyUnicode_DecodeUTF8(s.data(), Py_ssize_t(s.size()), "replace");
+}
+
+// Runs the in-place normalisation, raising its failure; true when it succeeded.
+bool normalise(QuarmelObject* self) {
+  auto done = ss_inpl_internal(self->record);
+  if (!done) py::raise_failure(done);
+  return done.ok();
+}
+
+std::string value_and_unit(double value, const char* separator, std::string&& unit_text) {
+  std::string out = unit::number_text(value);
+  out += separator;
+  out += unit_text;
+  return out;
+}
+
+PyObject* rounded(QuarmelObject* self, double value) {
+  return py::new_quarmel(QuarmelRecord{self->record.unit, value});
+}
+
+}  // namespace
+
+PyObject* str(PyObject* o) noexcept {
+  return py::boundary([&]() -> PyObject* {
+    auto* self = py::as_quarmel(o);
+    py::ExclusiveBorrow hold(self->borrow);
+    if (!hold) return py::raise_already_borrowed();
+    if (!normalise(self)) return nullptr;
+    auto simplest = simplify_unit(self->record.unit);
+    if (!simplest) return py::raise_failure(simplest);
+    // Only the text shows the fully simplified unit; the object keeps its own.
+    auto shown = converted_value(self->record, *simplest);
+    if (!shown) {
+      // Only fractional dimensions can make the simplified unit differ in some
+      // bit; then the quantity is shown as it is held.
+      return text(value_and_unit(self->record.value, " ", unit::as_string(self->record.unit)));
+    }
+    return text(value_and_unit(*shown, " ", unit::as_string(*simplest)));
+  });
+}
+
+PyObject* latex(QuarmelObject* self) {
+  if (!normalise(self)) return nullptr;
+  return text(value_and_unit(self->record.value, "~", unit::as_latex(self->record.unit)));
+}
+
+PyObject* descriptive(QuarmelObject* self) {
+  if (!normalise(self)) return nullptr;
+  return text(value_and_unit(self->record.value, " ", unit::as_descriptive_string(self->record.unit)));
+}
+
+PyObject* round(QuarmelObject* self, const Args& args) {
+  std::optional<std::int32_t> ndigits;
+  if (args[0] && args[0] != Py_None) {
+    ndigits = py::int32_argument(args[0], "ndigits");
+    if (!ndigits) return nullptr;
+  }
+  if (!normalise(self)) return nullptr;
+  const double v = self->record.value;
+  if (!ndigits) return rounded(self, std::round(v));
+  return rounded(self, round_to(v, power_of_ten(*ndigits)));
+}
+
+PyObject* round_sfig(QuarmelObject* self, const Args& args) {
+  auto n = py::int32_argument(args[0], "n_sig_figs");
+  if (!n) return nullptr;
+  if (!normalise(self)) return nullptr;
+  const double v = self->record.value;
+  if (v == 0.0 || !std::isfinite(v)) return rounded(self, NAN);
+  const long long magnitude = static_cast<long long>(std::floor(std::log10(std::fabs(v))));
+  const long long k = static_cast<long long>(*n) - 1 - magnitude;
+  const double m = power_of_ten(k);
+  if (m == 0.0 || std::isinf(m)) return rounded(self, NAN);
+  return rounded(self, round_to(v, m));
+}
+
+PyObject* nb_int(PyObject* o) noexcept {
+  return py::boundary([&]() -> PyObject* {
+    auto* self = py::as_quarmel(o);
+    py::SharedBorrow hold(self->borrow);
+    if (!hold) return py::raise_already_mutably_borrowed();
+    return PyLong_FromLong(saturating_int32(self->record.value));
+  });
+}
+
+PyObject* nb_float(PyObject* o) noexcept {
+  return py::boundary([&]() -> PyObject* {
+    auto* self = py::as_quarmel(o);
+    py::SharedBorrow hold(self->borrow);
+    if (!hold) return py::raise_already_mutably_borrowed();
+    return PyFloat_FromDouble(self->record.value);
+  });
+}
+
+}  // namespace quarmel::quantity
