@@ -8,11 +8,15 @@
 #include "logquantity/log_methods.hh"
 #include "logquantity/log_numeric.hh"
 #include "quantity/coercion.hh"
+#include "quantity/rounding.hh"
 #include "unit/render.hh"
 
 namespace quarmel::logquantity {
 
+using quantity::power_of_ten;
 using quantity::ratio_of;
+using quantity::round_to;
+using quantity::saturating_int32;
 
 namespace {
 
@@ -60,7 +64,7 @@ PyObject* round(LogQuarmelObject* self, const Args& args) {
   if (!args[0] || args[0] == Py_None) return PyFloat_FromDouble(std::round(ratio));
   auto ndigits = py::int32_argument(args[0], "ndigits");
   if (!ndigits) return nullptr;
-  return PyFloat_FromDouble(round_scaled(ratio, power_of_ten(*ndigits)));
+  return PyFloat_FromDouble(round_to(ratio, power_of_ten(*ndigits)));
 }
 
 PyObject* round_sfig(LogQuarmelObject* self, const Args& args) {
@@ -78,7 +82,7 @@ PyObject* round_sfig(LogQuarmelObject* self, const Args& args) {
   // rounded is the ratio.
   const std::int32_t magnitude = saturating_int32(std::floor(std::log10(std::fabs(value))));
   const std::int32_t k = wrapping_sub(wrapping_sub(*n_sig_figs, 1), magnitude);
-  return PyFloat_FromDouble(round_scaled(ratio_of(self->record), power_of_ten(k)));
+  return PyFloat_FromDouble(round_to(ratio_of(self->record), power_of_ten(k)));
 }
 
 PyObject* text(LogQuarmelObject* self) {
