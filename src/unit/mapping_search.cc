@@ -1,0 +1,406 @@
+// The mapping search: a depth-first walk over exponent combinations, serial by
+// default, spread over a small fixed pool of helper threads once it turns exhaustive.
+#include "unit/mapping_search.hh"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "unit/render.hh"
+
+namespace quarmel::unit {
+
+// How the search is laid out, and why.
+//
+// Every node moves one unit one step toward its goal, so all paths to a
+// combination have the same length and a naive tree visits each combination once
+// per step order ({meter: 10, foot: 10} has 121 combinations but C(20, 10) paths).
+// Nodes therefore hang in a canonical tree: a node reached by moving unit j only
+// descends by moving units j, j + 1, ...; every reachable combination is expanded
+// exactly once and no visited set is needed. A node still tests all of its
+// successors, canonical or not, before anything deeper runs.
+//
+// Depth first, the first branch moves unit 0 to its goal, then unit 1, and so on,
+// ending at the goal combination, which has the target dimension whenever the
+// arithmetic is exact. So ordinary searches finish on the calling thread after at
+// most (units x steps) tests and never back up; a thread would cost far more than
+// the whole walk. Only a search that has backed up and is still running after
+// `serial_nodes` expansions (the goal missed the target by rounding, so the space
+// has to be searched exhaustively) hands its pending subtrees, in the order the
+// serial walk would take them, to a pool of helper threads. The caller works in
+// the pool too. The number of helpers alive in the whole process is capped at
+// (cores - 1), at most 3; a search that finds no free slot simply stays serial.
+// Helpers are joined before the search returns, so nothing outlives the call.
+
+namespace {
+
+constexpr std::int64_t kBudgetChunk = 256;
+constexpr std::int64_t kNoPause = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t kNoTask = std::numeric_limits<std::size_t>::max();
+
+std::atomic<int> g_reserved_helpers{0};
+std::atomic<int> g_live_helpers{0};
+std::atomic<int> g_peak_live_helpers{0};
+std::atomic<int> g_failing_spawns{0};
+
+int compute_helper_cap() noexcept {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min(cores, 4u)) - 1;
+}
+
+int helper_cap() noexcept {
+  static const int cap = compute_helper_cap();
+  return cap;
+}
+
+// Takes up to `wanted` of the process-wide helper slots; returns how many it got.
+int reserve_helpers(int wanted) noexcept {
+  int current = g_reserved_helpers.load(std::memory_order_relaxed);
+  for (;;) {
+    const int take = std::min(wanted, helper_cap() - current);
+    if (take <= 0) return 0;
+    if (g_reserved_helpers.compare_exchange_weak(current, current + take,
+                                                 std::memory_order_relaxed)) {
+      return take;
+    }
+  }
+}
+
+bool can_move(std::int32_t exponent, std::int32_t goal) noexcept {
+  return (exponent < goal && goal > 0) || (exponent > goal && goal < 0);
+}
+
+std::int32_t step_of(std::int32_t goal) noexcept { return goal > 0 ? 1 : -1; }
+
+// State shared by every thread of one search. `stop` is the found flag; it is also
+// raised when the node budget runs out, which ends the search the same way.
+struct Shared {
+  std::span<const std::int32_t> goals;
+  const Dimensions& target;
+  std::atomic<bool> stop{false};
+  std::atomic<std::int64_t> budget{0};
+
+  // Pending subtrees of the parallel phase, `width` exponents each, in the order the
+  // serial walk would visit them; `first_child` is the lowest unit each may move.
+  std::size_t width = 0;
+  std::vector<std::int32_t> task_exponents;
+  std::vector<std::int32_t> task_first_child;
+  std::atomic<std::size_t> next_task{0};
+
+  // The reporting task earliest in order wins, as if a parent waited for its
+  // workers in start order.
+  std::mutex result_mutex;
+  std::size_t best_task = kNoTask;
+  Combination best;
+
+  Shared(std::span<const std::int32_t> g, const Dimensions& t) : goals(g), target(t) {}
+  std::size_t task_count() const noexcept { return task_first_child.size(); }
+};
+
+enum class Outcome { kContinue, kFound, kStopped, kExhausted, kPaused };
+
+// Walks one subtree depth first. Owns its current combination and its path.
+class Explorer {
+ public:
+  Explorer(Shared& shared, const Combination& start) : shared_(shared), cur_(start) {}
+
+  void give_budget(std::int64_t nodes) noexcept { local_budget_ = nodes; }
+  void draw_budget_from_shared() noexcept { refill_from_shared_ = true; }
+  std::int64_t remaining_budget() const noexcept { return local_budget_; }
+  const Combination& current() const noexcept { return cur_; }
+
+  // Expands `cur_` as the root of a subtree whose canonical children start at `first_child`.
+  Outcome start(std::int32_t first_child) {
+    stack_.clear();
+    backed_up_ = false;
+    return expand(-1, first_child);
+  }
+
+  void load_task(std::size_t index) noexcept {
+    const std::int32_t* exps = shared_.task_exponents.data() + index * shared_.width;
+    for (std::size_t i = 0; i < cur_.size(); ++i) cur_[i].exponent = exps[i];
+  }
+
+  // Runs the walk. Returns kPaused, before a step, once it has backed up at least
+  // once and expanded `pause_after` nodes in all.
+  Outcome walk(std::int64_t pause_after) {
+    while (!stack_.empty()) {
+      const std::int32_t j = next_child(stack_.back().next);
+      if (j < 0) {
+        const std::int32_t moved = stack_.back().moved;
+        if (moved >= 0) cur_[moved].exponent -= step_of(shared_.goals[moved]);
+        stack_.erase(stack_.end() - 1);
+        backed_up_ = true;
+        continue;
+      }
+      if (backed_up_ && expanded_ >= pause_after) return Outcome::kPaused;
+      stack_.back().next = j + 1;
+      cur_[j].exponent += step_of(shared_.goals[j]);
+      const Outcome outcome = expand(j, j);
+      if (outcome != Outcome::kContinue) return outcome;
+    }
+    return Outcome::kExhausted;
+  }
+
+  // Turns every pending child on the path into a task, deepest frame first and in
+  // unit order within a frame: the order in which the walk would reach them.
+  void hand_over_pending() {
+    Shared& shared = shared_;
+    const std::size_t n = cur_.size();
+    GoalExponents exps;
+    for (const CombinationEntry& entry : cur_) exps.push_back(entry.exponent);
+    shared.width = n;
+    for (std::size_t f = stack_.size(); f-- > 0;) {
+      const Frame frame = stack_[f];
+      for (std::size_t j = static_cast<std::size_t>(frame.next); j < n; ++j) {
+        if (!can_move(exps[j], shared.goals[j])) continue;
+        const std::size_t at = shared.task_exponents.size();
+        shared.task_exponents.insert(shared.task_exponents.end(), exps.begin(), exps.end());
+        shared.task_exponents[at + j] += step_of(shared.goals[j]);
+        shared.task_first_child.push_back(static_cast<std::int32_t>(j));
+      }
+      if (frame.moved >= 0) exps[frame.moved] -= step_of(shared.goals[frame.moved]);
+    }
+    stack_.clear();
+  }
+
+ private:
+  struct Frame {
+    std::int32_t moved;  // the unit whose step led here, -1 for a subtree root
+    std::int32_t next;   // the lowest unit a further child may move
+  };
+
+  std::int32_t next_child(std::int32_t from) const noexcept {
+    for (std::size_t j = static_cast<std::size_t>(from); j < cur_.size(); ++j) {
+      if (can_move(cur_[j].exponent, shared_.goals[j])) return static_cast<std::int32_t>(j);
+    }
+    return -1;
+  }
+
+  bool take_node() noexcept {
+    if (local_budget_ > 0) {
+      --local_budget_;
+      return true;
+    }
+    if (!refill_from_shared_) return false;
+    const std::int64_t before = shared_.budget.fetch_sub(kBudgetChunk, std::memory_order_relaxed);
+    if (before <= 0) return false;
+    local_budget_ = std::min(before, kBudgetChunk) - 1;
+    return true;
+  }
+
+  // Tests the successors of `cur_` in unit order; on success `cur_` is left on the
+  // satisfying successor. Otherwise pushes the node so that the walk descends.
+  Outcome expand(std::int32_t moved, std::int32_t first_child) {
+    if (!take_node()) {
+      shared_.stop.store(true, std::memory_order_relaxed);
+      return Outcome::kStopped;
+    }
+    ++expanded_;
+    const std::span<const std::int32_t> goals = shared_.goals;
+    for (std::size_t j = 0; j < cur_.size(); ++j) {
+      const std::int32_t e = cur_[j].exponent;
+      if (can_move(e, goals[j])) {
+        cur_[j].exponent = e + step_of(goals[j]);
+        if (check_satisfies_base_units(cur_, shared_.target)) {
+          shared_.stop.store(true, std::memory_order_relaxed);
+          return Outcome::kFound;
+        }
+        cur_[j].exponent = e;
+      }
+      // One look at the flag after every unit: another thread may have finished.
+      if (shared_.stop.load(std::memory_order_relaxed)) return Outcome::kStopped;
+    }
+    stack_.push_back(Frame{moved, first_child});
+    return Outcome::kContinue;
+  }
+
+  Shared& shared_;
+  Combination cur_;
+  SmallVector<Frame, 64> stack_;
+  std::int64_t expanded_ = 0;
+  std::int64_t local_budget_ = 0;
+  bool refill_from_shared_ = false;
+  bool backed_up_ = false;
+};
+
+// Takes tasks in order until none is left or the search stops. A task that fails
+// (memory exhausted) is passed over, like a worker that ended abnormally.
+void work_on_tasks(Shared& shared, const Combination& start) noexcept {
+  try {
+    Explorer explorer(shared, start);
+    explorer.draw_budget_from_shared();
+    while (!shared.stop.load(std::memory_order_relaxed)) {
+      const std::size_t index = shared.next_task.fetch_add(1, std::memory_order_relaxed);
+      if (index >= shared.task_count()) return;
+      try {
+        explorer.load_task(index);
+        Outcome outcome = explorer.start(shared.task_first_child[index]);
+        if (outcome == Outcome::kContinue) outcome = explorer.walk(kNoPause);
+        if (outcome != Outcome::kFound) continue;
+        std::lock_guard<std::mutex> lock(shared.result_mutex);
+        if (index < shared.best_task) {
+          shared.best_task = index;
+          shared.best = explorer.current();
+        }
+      } catch (const std::exception&) {
+      }
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void helper_main(Shared& shared, const Combination& start) noexcept {
+  const int live = g_live_helpers.fetch_add(1, std::memory_order_relaxed) + 1;
+  int peak = g_peak_live_helpers.load(std::memory_order_relaxed);
+  while (live > peak &&
+         !g_peak_live_helpers.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+  work_on_tasks(shared, start);
+  g_live_helpers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Holds the helper slots of one search; on every way out it stops the search,
+// joins the helpers and frees the slots.
+class HelperPool {
+ public:
+  HelperPool(Shared& shared, int wanted) : shared_(shared), slots_(reserve_helpers(wanted)) {}
+  HelperPool(const HelperPool&) = delete;
+  HelperPool& operator=(const HelperPool&) = delete;
+  ~HelperPool() {
+    shared_.stop.store(true, std::memory_order_relaxed);
+    join();
+  }
+
+  void spawn(const Combination& start) {
+    threads_.reserve(static_cast<std::size_t>(slots_));
+    for (int i = 0; i < slots_; ++i) {
+      if (g_failing_spawns.load(std::memory_order_relaxed) > 0 &&
+          g_failing_spawns.fetch_sub(1, std::memory_order_relaxed) > 0) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "thread creation refused for testing");
+      }
+      threads_.emplace_back([this, &start] { helper_main(shared_, start); });
+    }
+  }
+
+  int slots() const noexcept { return slots_; }
+
+  void join() noexcept {
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+    threads_.clear();
+    if (slots_ > 0) g_reserved_helpers.fetch_sub(slots_, std::memory_order_relaxed);
+    slots_ = 0;
+  }
+
+ private:
+  Shared& shared_;
+  int slots_;
+  std::vector<std::thread> threads_;
+};
+
+// Runs the pending subtrees on the caller and the pool's helpers.
+error::Result<std::optional<Combination>> run_parallel(Shared& shared, const Combination& start,
+                                                       HelperPool& pool) {
+  try {
+    pool.spawn(start);
+  } catch (const std::system_error& e) {
+    // The helpers already started see the flag at their next look and end.
+    shared.stop.store(true, std::memory_order_relaxed);
+    pool.join();
+    std::string message = "failed to spawn thread for the simplification search: ";
+    message.append(e.what());
+    return error::internal_failure(std::move(message));
+  }
+  work_on_tasks(shared, start);
+  pool.join();
+  if (shared.best_task == kNoTask) return std::optional<Combination>{};
+  return std::optional<Combination>{std::move(shared.best)};
+}
+
+}  // namespace
+
+error::Result<SearchStart> make_search_start(const UnitCollection& s) {
+  SearchStart out;
+  const std::size_t n = s.size();
+  out.combination.reserve(n);
+  out.goals.reserve(n);
+  for (const UnitEntry& entry : s.units) {
+    out.goals.push_back(static_cast<std::int32_t>(entry.exponent));
+    out.combination.push_back(CombinationEntry{&entry.unit.def(), 0});
+  }
+
+  SmallVector<bool, 8> required;
+  for (std::size_t i = 0; i < n; ++i) required.push_back(false);
+  for (std::size_t k = 0; k < single_unit::kDimensionCount; ++k) {
+    if (s.dimensions[k] == 0.0) continue;
+    std::size_t carrier = kNoTask;
+    bool shared_dimension = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (s.units[i].unit.dimensions()[k] == 0.0) continue;
+      if (carrier != kNoTask) {
+        shared_dimension = true;
+        break;
+      }
+      carrier = i;
+    }
+    if (shared_dimension) continue;
+    if (carrier == kNoTask) {
+      std::string message = "Error in simplify - unit ";
+      message.append(as_string(s)).append(" has mismatch between single and base units");
+      return error::internal_failure(std::move(message));
+    }
+    required[carrier] = true;
+    out.combination[carrier].exponent = out.goals[carrier];
+  }
+  out.all_required = std::all_of(required.begin(), required.end(), [](bool r) { return r; });
+  return out;
+}
+
+error::Result<std::optional<Combination>> simplify_mapping_algorithm(
+    std::span<const std::int32_t> goals, const Combination& start, const Dimensions& target,
+    const SearchLimits& limits) {
+  try {
+    Shared shared(goals, target);
+    Explorer root(shared, start);
+    root.give_budget(limits.node_budget);
+    Outcome outcome = root.start(0);
+    if (outcome == Outcome::kContinue) outcome = root.walk(limits.serial_nodes);
+    if (outcome == Outcome::kPaused) {
+      HelperPool pool(shared, limits.max_helpers);
+      if (pool.slots() > 0) {
+        shared.budget.store(root.remaining_budget(), std::memory_order_relaxed);
+        root.hand_over_pending();
+        return run_parallel(shared, start, pool);
+      }
+      outcome = root.walk(kNoPause);
+    }
+    if (outcome == Outcome::kFound) return std::optional<Combination>{root.current()};
+    return std::optional<Combination>{};
+  } catch (const std::exception& e) {
+    std::string message = "simplification search failed: ";
+    message.append(e.what());
+    return error::internal_failure(std::move(message));
+  }
+}
+
+namespace search_stats {
+int helper_thread_cap() noexcept { return helper_cap(); }
+int peak_live_helpers() noexcept { return g_peak_live_helpers.load(std::memory_order_relaxed); }
+void reset_peak_live_helpers() noexcept {
+  g_peak_live_helpers.store(0, std::memory_order_relaxed);
+}
+void fail_thread_spawns_for_testing(int count) noexcept {
+  g_failing_spawns.store(count, std::memory_order_relaxed);
+}
+}  // namespace search_stats
+
+}  // namespace quarmel::unit

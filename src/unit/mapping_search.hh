@@ -1,0 +1,67 @@
+// The mapping search behind full simplification: steps exponents from a start
+// combination toward their goals until a combination has exactly the target dimension.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "module/error.hh"
+#include "unit/collection.hh"
+#include "unit/small_vector.hh"
+
+namespace quarmel::unit {
+
+// One entry per unit of the search, always in the same order (the order of the
+// collection being simplified). Entries point at units the caller keeps alive.
+using Combination = SmallVector<CombinationEntry, 8>;
+using GoalExponents = SmallVector<std::int32_t, 8>;
+
+// How far one search may go. The defaults are the product's; tests narrow them.
+struct SearchLimits {
+  // Nodes expanded (each testing all of its successors) per search. A search that
+  // spends them all ends as one that found nothing.
+  std::int64_t node_budget = std::int64_t{1} << 18;
+  // Nodes the calling thread expands on its own before helper threads are
+  // considered; helpers are only used once the search has had to back up.
+  std::int64_t serial_nodes = 2048;
+  // Helper threads this search may use; the process-wide cap applies as well.
+  int max_helpers = 3;
+};
+
+// The start of a search over the units of a normalised collection s whose
+// exponents are all whole and fit 32 bits: goals are those exponents, the start
+// holds the goal for every required unit (the only carrier of a dimension the
+// target needs) and 0 for every other unit.
+struct SearchStart {
+  Combination combination;
+  GoalExponents goals;
+  bool all_required = false;
+};
+
+// Fails with an internal failure when the target needs a dimension that no unit
+// of s carries (s then contradicts its own dimensions).
+error::Result<SearchStart> make_search_start(const UnitCollection& s);
+
+// Searches the combinations reachable from `start` by moving one exponent at a
+// time one step toward its goal. A node tests all of its successors, in unit
+// order, before anything deeper runs; the first that satisfies the target wins.
+// Returns a combination that satisfies the target exactly, or nothing when the
+// budget ran out or a worker failed. Fails only when no helper thread could be
+// started ("failed to spawn thread ...").
+error::Result<std::optional<Combination>> simplify_mapping_algorithm(
+    std::span<const std::int32_t> goals, const Combination& start, const Dimensions& target,
+    const SearchLimits& limits = {});
+
+// Process-wide figures of the helper threads, for tests and benchmarks.
+namespace search_stats {
+// The most helper threads that may be alive at once in the whole process.
+int helper_thread_cap() noexcept;
+// The most helper threads seen alive at once since the last reset.
+int peak_live_helpers() noexcept;
+void reset_peak_live_helpers() noexcept;
+// Makes the next `count` helper thread starts fail as if resources were exhausted.
+void fail_thread_spawns_for_testing(int count) noexcept;
+}  // namespace search_stats
+
+}  // namespace quarmel::unit

@@ -1,0 +1,249 @@
+// Quick normalisation: pairwise cancellation, recomputed fields and the self-check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "simplify_test_units.hh"
+#include "unit/simplify.hh"
+
+namespace quarmel::unit {
+namespace {
+
+using namespace test_units;  // NOLINT
+
+void expect_all_zero(const Dimensions& d) {
+  for (double x : d) EXPECT_EQ(x, 0.0);
+}
+
+UnitCollection normalised(const UnitCollection& c) {
+  error::Result<UnitCollection> r = simple_simplify(c);
+  EXPECT_TRUE(r.ok()) << (r.is_internal() ? r.internal().message : std::string());
+  return r.ok() ? r.value() : UnitCollection{};
+}
+
+// Both entry orders of a two-unit collection.
+std::vector<UnitCollection> both_orders(const UnitEntry& a, const UnitEntry& b) {
+  return {make({a, b}), make({b, a})};
+}
+
+struct EmptyCase {
+  const char* what;
+  UnitEntry a;
+  UnitEntry b;
+};
+
+TEST(SimpleSimplify, OpposingPairsCancelToTheEmptyCollection) {
+  // clang-format off
+  const EmptyCase cases[] = {
+      {"m/ft",     {meter, 1},    {foot, -1}},
+      {"kg/g",     {kilogram, 1}, {gram, -1}},
+      {"rad/sr",   {radian, 1},   {steradian, -1}},
+      {"Hz.s",     {hertz, 1},    {second, 1}},
+      {"1/(Hz.s)", {hertz, -3},   {second, -3}},
+  };
+  // clang-format on
+  for (const EmptyCase& c : cases) {
+    for (const UnitCollection& in : both_orders(c.a, c.b)) {
+      UnitCollection out = normalised(in);
+      EXPECT_TRUE(out.empty()) << c.what << ": " << describe(out);
+      expect_all_zero(out.dimensions);
+      EXPECT_EQ(out.scale, 1.0) << c.what;
+    }
+  }
+}
+
+struct SurvivorCase {
+  const char* what;
+  UnitEntry a;
+  UnitEntry b;
+  const SingleUnit* survivor;
+  double exponent;
+  double scale;
+};
+
+TEST(SimpleSimplify, OneUnitKeepsTheDifference) {
+  // clang-format off
+  const SurvivorCase cases[] = {
+      {"m2/ft",     {meter, 2},  {foot, -1},    &meter,  1,  1.0},
+      {"ft2/m",     {foot, 2},   {meter, -1},   &foot,   1,  0.3048},
+      {"Hz2.s",     {hertz, 2},  {second, 1},   &hertz,  1,  1.0},
+      {"1/(Hz2.s)", {hertz, -2}, {second, -1},  &second, 1,  1.0},
+      {"1/(Hz.s2)", {hertz, -1}, {second, -2},  &hertz,  1,  1.0},
+      {"kHz3.s2",   {kilohertz, 3}, {second, 2}, &kilohertz, 1, 1000.0},
+      {"s/min3",    {second, 1}, {minute, -3},  &minute, -2, std::pow(60.0, -2.0)},
+  };
+  // clang-format on
+  for (const SurvivorCase& c : cases) {
+    for (const UnitCollection& in : both_orders(c.a, c.b)) {
+      UnitCollection out = normalised(in);
+      ASSERT_EQ(out.size(), 1u) << c.what << ": " << describe(out);
+      EXPECT_EQ(out.units[0].unit, *c.survivor) << c.what;
+      EXPECT_EQ(out.units[0].exponent, c.exponent) << c.what;
+      EXPECT_EQ(out.scale, c.scale) << c.what;
+      EXPECT_TRUE(single_unit::same_dimensions(out.dimensions, in.dimensions)) << c.what;
+    }
+  }
+}
+
+TEST(SimpleSimplify, PairsThatDoNotOpposeStayUnchanged) {
+  // Same-dimension units of the same sign are never merged. Dimensionless units
+  // also pass the negated-dimension test, but the same-dimension test comes first,
+  // so rad.sr is not cancelled. Hz/s has negated dimensions but opposite signs.
+  const UnitCollection cases[] = {
+      make({{meter, 1}, {foot, 1}}),
+      make({{radian, 1}, {steradian, 1}}),
+      make({{radian, -2}, {steradian, -1}}),
+      make({{hertz, 1}, {second, -1}}),
+      make({{meter, 0.0}, {foot, 1}}),
+      make({{kilogram, 1}, {meter, 2}, {second, -2}}),
+  };
+  for (const UnitCollection& in : cases) {
+    UnitCollection out = normalised(in);
+    ASSERT_EQ(out.size(), in.size()) << describe(out);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      EXPECT_EQ(exponent_of(out, in.units[i].unit), in.units[i].exponent) << describe(in);
+    }
+    EXPECT_TRUE(single_unit::same_dimensions(out.dimensions, in.dimensions));
+  }
+}
+
+TEST(SimpleSimplify, SignIsTheSignBit) {
+  // -0.0 is negative: it opposes foot 1, cancels by 0 and leaves the map as a zero.
+  for (const UnitCollection& in : both_orders({meter, -0.0}, {foot, 1})) {
+    UnitCollection out = normalised(in);
+    ASSERT_EQ(out.size(), 1u) << describe(out);
+    EXPECT_EQ(out.units[0].unit, foot);
+    EXPECT_EQ(out.units[0].exponent, 1.0);
+    EXPECT_EQ(out.scale, 0.3048);
+  }
+  // +0.0 has the same sign as 1: nothing happens (covered above), and a -0.0
+  // against a negative exponent is a same-sign pair too.
+  UnitCollection out = normalised(make({{meter, -0.0}, {foot, -1}}));
+  EXPECT_EQ(out.size(), 2u) << describe(out);
+}
+
+TEST(SimpleSimplify, ThreeLengthsEndInOneOfTheAllowedForms) {
+  // m2.ft-1.in-3: which units remain depends on the entry order, the dimension never.
+  const UnitEntry entries[] = {{meter, 2}, {foot, -1}, {inch, -3}};
+  std::vector<int> order = {0, 1, 2};
+  int inch_only = 0;
+  int foot_and_inch = 0;
+  do {
+    UnitCollection in = make({entries[order[0]], entries[order[1]], entries[order[2]]});
+    UnitCollection out = normalised(in);
+    EXPECT_EQ(out.dimensions, (Dimensions{0, 0, 0, 0, 0, -2, 0, 0}));
+    if (out.size() == 1 && exponent_of(out, inch) == -2.0) {
+      ++inch_only;
+      EXPECT_EQ(out.scale, std::pow(0.0254, -2.0));
+    } else if (out.size() == 2 && exponent_of(out, foot) == -1.0 &&
+               exponent_of(out, inch) == -1.0) {
+      ++foot_and_inch;
+      EXPECT_EQ(out.scale, std::pow(0.3048, -1.0) * std::pow(0.0254, -1.0));
+    } else {
+      ADD_FAILURE() << "unexpected result " << describe(out);
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(inch_only + foot_and_inch, 6);
+}
+
+TEST(SimpleSimplify, ScanRestartsFromTheFirstEntryAfterEachAdjustment) {
+  // White-box: the flat map is walked in insertion order. Hz-1 and s-2 cancel
+  // first and turn hertz positive (Hz1). The restarted scan then pairs hertz with
+  // kHz-1 (an earlier entry) before min1 (a later one): both leave, min1 remains.
+  // Going on with the interrupted scan would have paired hertz with minute and
+  // left kHz-1.
+  UnitCollection in = make({{hertz, -1}, {kilohertz, -1}, {second, -2}, {minute, 1}});
+  UnitCollection out = normalised(in);
+  ASSERT_EQ(out.size(), 1u) << describe(out);
+  EXPECT_EQ(out.units[0].unit, minute);
+  EXPECT_EQ(out.units[0].exponent, 1.0);
+  EXPECT_EQ(out.dimensions, kTime);
+  EXPECT_EQ(out.scale, 60.0);
+}
+
+TEST(SimpleSimplify, ScaleIsRecomputedFromTheEntries) {
+  // ft x ft^-1 carries a scale of 0.9999999999999999; the fresh one is exactly 1.0.
+  UnitCollection ft = UnitCollection::from_single_unit(foot);
+  UnitCollection carried = ft * ft.pow(-1.0);
+  ASSERT_TRUE(carried.empty());
+  ASSERT_NE(carried.scale, 1.0);
+  EXPECT_EQ(normalised(carried).scale, 1.0);
+
+  // Nothing to cancel: same entries and dimensions, fresh scale.
+  UnitCollection in = make({{kilogram, 1}, {foot, 2}, {second, -2}});
+  in.scale = 7.0;
+  UnitCollection out = normalised(in);
+  EXPECT_EQ(out.size(), 3u);
+  EXPECT_EQ(out.dimensions, in.dimensions);
+  EXPECT_EQ(out.scale, std::pow(0.3048, 2.0));
+}
+
+TEST(SimpleSimplify, ConvertedValueOfMeterPerFoot) {
+  UnitCollection in = UnitCollection::from_single_unit(meter) /
+                      UnitCollection::from_single_unit(foot);
+  UnitCollection out = normalised(in);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(1.0 * in.scale / out.scale, 3.280839895013123);
+}
+
+TEST(SimpleSimplify, LeavesItsArgumentAlone) {
+  UnitCollection in = make({{meter, 2}, {foot, -1}});
+  const UnitCollection copy = in;
+  UnitCollection out = normalised(in);
+  EXPECT_EQ(out.size(), 1u);
+  ASSERT_EQ(in.size(), 2u);
+  EXPECT_EQ(in.units[0].exponent, copy.units[0].exponent);
+  EXPECT_EQ(in.units[1].exponent, copy.units[1].exponent);
+  EXPECT_EQ(in.scale, copy.scale);
+}
+
+TEST(SimpleSimplify, SelfCheckFailureReportsBothSides) {
+  // Carried dimensions 0.1 + (0.2 + 0.3) = 0.6; recomputed in map order
+  // (0.1 + 0.2) + 0.3 = 0.6000000000000001. The check has no tolerance.
+  UnitCollection tail = UnitCollection::from_single_unit(foot).pow(0.2) *
+                        UnitCollection::from_single_unit(inch).pow(0.3);
+  UnitCollection in = UnitCollection::from_single_unit(meter).pow(0.1) * tail;
+  error::Result<UnitCollection> r = simple_simplify(in);
+  ASSERT_TRUE(r.is_internal());
+  EXPECT_EQ(r.internal().message,
+            "Error on simple_simplify\n"
+            "Started with: [ft0.2.in0.3.m0.1], [0.0, 0.0, 0.0, 0.0, 0.0, 0.6, 0.0, 0.0]\n"
+            "Ended with: [ft0.2.in0.3.m0.1], "
+            "[0.0, 0.0, 0.0, 0.0, 0.0, 0.6000000000000001, 0.0, 0.0]");
+}
+
+TEST(SimpleSimplify, SelfCheckComparesWithTheStoredDimensions) {
+  UnitCollection in = make({{meter, 1}, {second, -1}});
+  in.dimensions = Dimensions{0, 0, 0, 0, 0, 2.5, 0, -1};
+  error::Result<UnitCollection> r = simple_simplify(in);
+  ASSERT_TRUE(r.is_internal());
+  EXPECT_EQ(r.internal().message,
+            "Error on simple_simplify\n"
+            "Started with: [m/s], [0.0, 0.0, 0.0, 0.0, 0.0, 2.5, 0.0, -1.0]\n"
+            "Ended with: [m/s], [0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, -1.0]");
+}
+
+TEST(SimpleSimplify, NonFiniteExponentsStillTerminate) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // All but the last would leave both exponents non-zero (inf - inf, NaN) and so
+  // make no progress; such a pair is left alone. Every non-finite exponent puts
+  // NaN into the dimensions (inf x 0), which no self-check accepts.
+  const UnitCollection cases[] = {
+      make({{meter, inf}, {foot, -inf}}),
+      make({{hertz, inf}, {second, inf}}),
+      make({{meter, nan}, {foot, -1}}),
+      make({{meter, -nan}, {foot, nan}}),
+      make({{meter, inf}, {foot, -1}}),
+  };
+  for (const UnitCollection& in : cases) {
+    EXPECT_TRUE(simple_simplify(in).is_internal()) << describe(in);
+  }
+}
+
+}  // namespace
+}  // namespace quarmel::unit
