@@ -130,8 +130,9 @@ TEST(SearchForUnitName, RejectsWordsWithoutAReading) {
       "m°C", "millidegree Celsius", "kilodeg C", "m°F", "kilodegree Fahrenheit", "kilocelsius",
       // No case folding, no trimming, no empty word.
       "Meter", " m", "m ", "", "MILLImeter", "deg  C", "Deg C",
-      // Aliases never apply to the rest after a prefix symbol.
-      "kAU", "mdeg", "mdeg C",
+      // Aliases never apply to the rest after a prefix symbol, even when the alias leads
+      // to a name that is also a symbol ("calendar year", "gill", "rod").
+      "kAU", "mdeg", "mdeg C", "kcommon year", "mteacup", "kpole",
       // One prefix only; micrometer is reachable only through a prefix.
       "kilomicron", "mmm", "kkm", "micrometer2", "kilomilligram",
       // A word starting with a prefix name never falls back to that prefix's symbol.
