@@ -66,17 +66,22 @@ void append_positional(std::string& out, const ShortestDigits& d) {
   }
 }
 
+// NaN (whatever its sign bit) and the infinities read the same in every float text.
+bool append_non_finite(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+  } else if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // One dimension component: shortest digits, whole numbers with ".0", and the
 // exponent form outside [1e-4, 1e16).
 void append_component(std::string& out, double value) {
-  if (std::isnan(value)) {
-    out += "NaN";
-    return;
-  }
-  if (std::isinf(value)) {
-    out += value < 0 ? "-inf" : "inf";
-    return;
-  }
+  if (append_non_finite(out, value)) return;
   const ShortestDigits d = shortest_digits(value);
   if (d.negative) out += '-';
   if (d.exponent < -4 || d.exponent >= 16) {
@@ -98,14 +103,7 @@ void append_component(std::string& out, double value) {
 }  // namespace
 
 void append_number_text(std::string& out, double value) {
-  if (std::isnan(value)) {
-    out += "NaN";
-    return;
-  }
-  if (std::isinf(value)) {
-    out += value < 0 ? "-inf" : "inf";
-    return;
-  }
+  if (append_non_finite(out, value)) return;
   const ShortestDigits d = shortest_digits(value);
   if (d.negative) out += '-';
   append_positional(out, d);
