@@ -16,7 +16,7 @@ std::string as_string(const UnitCollection& c);              // [kg.m2/s2]
 std::string as_latex(const UnitCollection& c);               // \mathrm{\frac{kg~m^2}{s^2}}
 std::string as_descriptive_string(const UnitCollection& c);  // [kilogram.meter2/second2]
 
-// A dimension vector as in diagnostics: [0.0, 1.0, -2.0, 1e16, 1e-05, ...]
+// A dimension vector as in diagnostics: [0.0, 1.0, -2.0, 1e16, 1e-5, NaN, -inf, ...]
 std::string dimensions_text(const Dimensions& d);
 
 }  // namespace quarmel::unit
