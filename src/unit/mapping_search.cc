@@ -83,15 +83,17 @@ std::int32_t step_of(std::int32_t goal) noexcept { return goal > 0 ? 1 : -1; }
 struct Shared {
   std::span<const std::int32_t> goals;
   const Dimensions& target;
-  std::atomic<bool> stop{false};
-  std::atomic<std::int64_t> budget{0};
+  // Every thread reads `stop` after each unit; the counters that change often live
+  // on other cache lines so that their writes do not disturb those reads.
+  alignas(64) std::atomic<bool> stop{false};
+  alignas(64) std::atomic<std::int64_t> budget{0};
 
   // Pending subtrees of the parallel phase, `width` exponents each, in the order the
   // serial walk would visit them; `first_child` is the lowest unit each may move.
   std::size_t width = 0;
   std::vector<std::int32_t> task_exponents;
   std::vector<std::int32_t> task_first_child;
-  std::atomic<std::size_t> next_task{0};
+  alignas(64) std::atomic<std::size_t> next_task{0};
 
   // The reporting task earliest in order wins, as if a parent waited for its
   // workers in start order.

@@ -1,0 +1,336 @@
+// Full simplification and its mapping search: results, limits and the helper thread bound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "simplify_test_units.hh"
+#include "unit/mapping_search.hh"
+#include "unit/simplify.hh"
+
+namespace quarmel::unit {
+namespace {
+
+using namespace test_units;  // NOLINT
+
+// Three lengths whose dimensions make every sum inexact: with exponents of 70
+// each, the goal combination misses the target by rounding and no other
+// combination in reach hits it, so the search has to look at everything.
+// clang-format off
+const SingleUnit kP = unit("pee",   "p", 1.0, Dimensions{0, 0, 0, 0, 0, 0.64, 0, 0});
+const SingleUnit kQ = unit("queue", "q", 1.0, Dimensions{0, 0, 0, 0, 0, 0.76, 0, 0});
+const SingleUnit kR = unit("arr",   "r", 1.0, Dimensions{0, 0, 0, 0, 0, 0.13, 0, 0});
+// clang-format on
+
+UnitCollection simplified(const UnitCollection& c) {
+  error::Result<UnitCollection> r = simplify(c);
+  EXPECT_TRUE(r.ok()) << (r.is_internal() ? r.internal().message : std::string());
+  return r.ok() ? r.value() : UnitCollection{};
+}
+
+// Every order of the given entries.
+std::vector<UnitCollection> all_orders(std::vector<UnitEntry> entries) {
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<UnitCollection> out;
+  do {
+    UnitMap map;
+    for (std::size_t i : order) map.push_back(entries[i]);
+    out.push_back(UnitCollection::from_single_unit_hashmap(std::move(map)));
+  } while (std::next_permutation(order.begin(), order.end()));
+  return out;
+}
+
+// The exponents of `c` for the given units, in that order.
+std::vector<double> exponents(const UnitCollection& c, std::vector<const SingleUnit*> units) {
+  std::vector<double> out;
+  for (const SingleUnit* u : units) out.push_back(exponent_of(c, *u));
+  return out;
+}
+
+TEST(Simplify, GroupThatCancelsIsZeroedLeavingWatt) {
+  // Only watt alone has the target dimension one step from the all-zero start, so
+  // every entry order gives the same answer.
+  for (const UnitCollection& in : all_orders({{kilogram, 1},
+                                              {meter, 2},
+                                              {second, -2},
+                                              {joule, -1},
+                                              {watt, 1}})) {
+    UnitCollection out = simplified(in);
+    EXPECT_EQ(exponents(out, {&kilogram, &meter, &second, &joule, &watt}),
+              (std::vector<double>{0, 0, 0, 0, 1}))
+        << describe(in);
+    EXPECT_EQ(as_string(out), "[W]");
+    EXPECT_EQ(out.dimensions, kPower);
+    EXPECT_EQ(out.scale, 1.0);
+  }
+}
+
+TEST(Simplify, DimensionlessGroupKeepsZeroEntries) {
+  UnitCollection out = simplified(make({{newton, 1}, {meter, 1}, {joule, -1}}));
+  EXPECT_EQ(exponents(out, {&newton, &meter, &joule}), (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(as_string(out), "[]");
+  EXPECT_EQ(out.dimensions, kNone);
+  EXPECT_EQ(out.scale, 1.0);
+}
+
+TEST(Simplify, RequiredUnitAloneSatisfiesTheTarget) {
+  UnitCollection out = simplified(make({{kilogram, 1}, {radian, 1}}));
+  EXPECT_EQ(exponents(out, {&kilogram, &radian}), (std::vector<double>{1, 0}));
+  EXPECT_EQ(as_string(out), "[kg]");
+
+  // With degree the dropped factor goes into the value through the conversion.
+  UnitCollection in = make({{kilogram, 1}, {degree, 1}});
+  UnitCollection deg_out = simplified(in);
+  EXPECT_EQ(as_string(deg_out), "[kg]");
+  EXPECT_EQ(1.0 * in.scale / deg_out.scale, 0.017453292519943295);
+}
+
+TEST(Simplify, NeverBringsInAUnitNorRaisesAnExponent) {
+  // newton is the only carrier of mass; the search walks meter and second to their
+  // goals and ends where it started.
+  for (const UnitCollection& in : all_orders({{newton, 1}, {meter, 1}, {second, -1}})) {
+    UnitCollection out = simplified(in);
+    EXPECT_EQ(exponents(out, {&newton, &meter, &second}), (std::vector<double>{1, 1, -1}));
+    EXPECT_EQ(out.size(), 3u);
+  }
+}
+
+TEST(Simplify, ShortcutsReturnTheNormalisedCollection) {
+  const UnitCollection cases[] = {
+      make({{meter, 2}}),                        // one entry
+      make({{meter, 0.5}, {foot, 0.5}}),         // not whole
+      make({{meter, 2}, {second, -1}}),          // every unit required
+      make({{meter, 3e9}, {foot, 1}}),           // whole, but beyond 32 bits
+      make({{meter, 2}, {foot, 1}, {second, 0.25}}),
+  };
+  for (const UnitCollection& in : cases) {
+    UnitCollection out = simplified(in);
+    ASSERT_EQ(out.size(), in.size()) << describe(in);
+    for (const UnitEntry& e : in.units) EXPECT_EQ(exponent_of(out, e.unit), e.exponent);
+    EXPECT_EQ(out.dimensions, in.dimensions);
+  }
+  EXPECT_TRUE(simplified(make({{meter, 1}, {foot, -1}})).empty());
+  EXPECT_TRUE(simplified(UnitCollection{}).empty());
+}
+
+TEST(Simplify, InterchangeableUnitsComeBackAtTheirGoals) {
+  // The only combination within reach with the full length is the goal itself.
+  struct Case {
+    std::vector<UnitEntry> entries;
+  };
+  const Case cases[] = {
+      {{{meter, 5}, {foot, 5}}},
+      {{{meter, 10}, {foot, 10}}},
+      {{{meter, 9}, {foot, 9}, {inch, 9}}},
+      {{{meter, -4}, {foot, -7}, {second, 1}}},
+  };
+  for (const Case& c : cases) {
+    for (const UnitCollection& in : all_orders(c.entries)) {
+      UnitCollection out = simplified(in);
+      ASSERT_EQ(out.size(), in.size());
+      for (const UnitEntry& e : in.units) EXPECT_EQ(exponent_of(out, e.unit), e.exponent);
+      EXPECT_EQ(out.dimensions, in.dimensions);
+    }
+  }
+}
+
+TEST(Simplify, EitherCancellingPairMayBeKept) {
+  // N.m and W.s both carry the dimension of joule, which J^-1 cancels: the nearest
+  // solutions keep one of the two pairs. Which one comes back depends on the entry
+  // order; when joule comes first, the walk moves it first and ends at the goal.
+  int newton_meter = 0;
+  int watt_second = 0;
+  int everything = 0;
+  for (const UnitCollection& in : all_orders({{newton, 1},
+                                              {meter, 1},
+                                              {joule, -1},
+                                              {watt, 1},
+                                              {second, 1}})) {
+    UnitCollection out = simplified(in);
+    const std::vector<double> got = exponents(out, {&newton, &meter, &joule, &watt, &second});
+    if (got == std::vector<double>{1, 1, 0, 0, 0}) {
+      ++newton_meter;
+    } else if (got == std::vector<double>{0, 0, 0, 1, 1}) {
+      ++watt_second;
+    } else if (got == std::vector<double>{1, 1, -1, 1, 1}) {
+      ++everything;
+    } else {
+      ADD_FAILURE() << "unexpected " << describe(out) << " from " << describe(in);
+    }
+    EXPECT_EQ(out.dimensions, kEnergy);
+    EXPECT_EQ(out.scale, 1.0);
+  }
+  EXPECT_GT(newton_meter, 0);
+  EXPECT_GT(watt_second, 0);
+}
+
+TEST(Simplify, SearchOutOfBudgetReturnsTheNormalisedCollection) {
+  UnitCollection in = make({{kP, 70}, {kQ, 70}, {kR, 70}});
+  UnitCollection out = simplified(in);
+  EXPECT_EQ(exponents(out, {&kP, &kQ, &kR}), (std::vector<double>{70, 70, 70}));
+  EXPECT_EQ(out.dimensions, in.dimensions);
+}
+
+TEST(Simplify, LeavesItsArgumentAlone) {
+  UnitCollection in = make({{kilogram, 1}, {meter, 2}, {second, -2}, {joule, -1}, {watt, 1}});
+  in.scale = 3.0;
+  UnitCollection out = simplified(in);
+  EXPECT_EQ(in.scale, 3.0);
+  EXPECT_EQ(exponents(in, {&kilogram, &meter, &second, &joule, &watt}),
+            (std::vector<double>{1, 2, -2, -1, 1}));
+}
+
+TEST(Simplify, NormalisationFailurePassesThrough) {
+  UnitCollection in = make({{meter, 1}, {foot, 1}});
+  in.dimensions = kTime;
+  error::Result<UnitCollection> r = simplify(in);
+  ASSERT_TRUE(r.is_internal());
+  EXPECT_EQ(r.internal().message.rfind("Error on simple_simplify\n", 0), 0u);
+}
+
+TEST(SearchStart, RequiredUnitsStartAtTheirGoals) {
+  struct Case {
+    UnitCollection s;
+    std::vector<std::int32_t> start;
+    bool all_required;
+  };
+  const Case cases[] = {
+      {make({{newton, 1}, {meter, 1}, {second, -1}}), {1, 0, 0}, false},
+      // watt is the only carrier of three dimensions and counts once.
+      {make({{watt, 2}, {radian, 3}}), {2, 0}, false},
+      {make({{watt, 1}, {kilogram, 1}}), {1, 0}, false},
+      {make({{meter, 2}, {second, -1}}), {2, -1}, true},
+      {make({{newton, 1}, {meter, 1}, {joule, -1}}), {0, 0, 0}, false},
+      {UnitCollection{}, {}, true},
+  };
+  for (const Case& c : cases) {
+    error::Result<SearchStart> start = make_search_start(c.s);
+    ASSERT_TRUE(start.ok());
+    std::vector<std::int32_t> got;
+    for (const CombinationEntry& e : start->combination) got.push_back(e.exponent);
+    EXPECT_EQ(got, c.start) << describe(c.s);
+    EXPECT_EQ(start->all_required, c.all_required) << describe(c.s);
+    for (std::size_t i = 0; i < c.s.size(); ++i) {
+      EXPECT_EQ(start->goals[i], static_cast<std::int32_t>(c.s.units[i].exponent));
+      EXPECT_EQ(start->combination[i].unit, &c.s.units[i].unit.def());
+    }
+  }
+}
+
+TEST(SearchStart, DimensionWithoutCarrierIsAnInternalFailure) {
+  UnitCollection s = make({{meter, 1}, {foot, 1}});
+  s.dimensions = Dimensions{0, 0, 0, 0, 0, 2, 0, 1};
+  error::Result<SearchStart> start = make_search_start(s);
+  ASSERT_TRUE(start.is_internal());
+  EXPECT_EQ(start.internal().message,
+            "Error in simplify - unit [ft.m] has mismatch between single and base units");
+}
+
+// A search over explicit units and goals, starting from all zeros.
+struct Problem {
+  Combination start;
+  GoalExponents goals;
+  Dimensions target;
+
+  Problem(std::vector<std::pair<const SingleUnit*, std::int32_t>> units, Dimensions t)
+      : target(t) {
+    for (const auto& [u, goal] : units) {
+      start.push_back(CombinationEntry{&u->def(), 0});
+      goals.push_back(goal);
+    }
+  }
+  error::Result<std::optional<Combination>> run(const SearchLimits& limits = {}) const {
+    return simplify_mapping_algorithm(goals, start, target, limits);
+  }
+};
+
+SearchLimits forced_parallel() {
+  SearchLimits limits;
+  limits.serial_nodes = 1;
+  return limits;
+}
+
+TEST(MappingSearch, RootWithNothingToMoveFindsNothing) {
+  Problem p({{&meter, 0}, {&foot, 0}}, kLength);
+  error::Result<std::optional<Combination>> r = p.run();
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r->has_value());
+}
+
+TEST(MappingSearch, DeepSolutionIsFoundSeriallyAndInParallel) {
+  // Length 3 and time 2 out of meter <= 5, second <= 5 and another length unit
+  // <= 5: the goal misses, and the answers are a + c = 3, b = 2. The serial walk
+  // has to back up before it finds one, so with a pause after one node the rest
+  // runs in the parallel phase.
+  const SingleUnit unit_length = unit("lengthy", "l", 1.0, kLength);
+  Problem p({{&meter, 5}, {&second, 5}, {&unit_length, 5}}, Dimensions{0, 0, 0, 0, 0, 3, 0, 2});
+  for (const SearchLimits& limits : {SearchLimits{}, forced_parallel()}) {
+    error::Result<std::optional<Combination>> r = p.run(limits);
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(r->has_value());
+    const Combination& c = **r;
+    EXPECT_TRUE(check_satisfies_base_units(c, p.target));
+    EXPECT_EQ(c[0].exponent + c[2].exponent, 3);
+    EXPECT_EQ(c[1].exponent, 2);
+  }
+}
+
+TEST(MappingSearch, ExhaustedOrOutOfBudgetFindsNothing) {
+  Problem small({{&kP, 3}, {&kQ, 3}, {&kR, 3}}, Dimensions{0, 0, 0, 0, 0, 1000, 0, 0});
+  Problem large({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, Dimensions{0, 0, 0, 0, 0, 107.1, 0, 0});
+  for (const Problem* p : {&small, &large}) {
+    for (const SearchLimits& limits : {SearchLimits{}, forced_parallel()}) {
+      error::Result<std::optional<Combination>> r = p->run(limits);
+      ASSERT_TRUE(r.ok());
+      EXPECT_FALSE(r->has_value());
+    }
+  }
+}
+
+TEST(MappingSearch, HelperThreadsStayWithinTheBound) {
+  // Several exhaustive searches at once, each asking for more helpers than allowed.
+  Problem p({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, Dimensions{0, 0, 0, 0, 0, 107.1, 0, 0});
+  SearchLimits limits = forced_parallel();
+  limits.max_helpers = 16;
+  search_stats::reset_peak_live_helpers();
+  std::vector<std::thread> callers;
+  std::vector<int> ok(4, 0);
+  for (std::size_t i = 0; i < ok.size(); ++i) {
+    callers.emplace_back([&, i] {
+      error::Result<std::optional<Combination>> r = p.run(limits);
+      ok[i] = r.ok() && !r->has_value();
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  EXPECT_EQ(ok, std::vector<int>(ok.size(), 1));
+  const int cap = search_stats::helper_thread_cap();
+  EXPECT_GE(cap, 0);
+  EXPECT_LE(cap, 3);
+  EXPECT_LE(search_stats::peak_live_helpers(), cap);
+  if (cap > 0) {
+    EXPECT_GE(search_stats::peak_live_helpers(), 1);
+  }
+}
+
+TEST(MappingSearch, ThreadThatCannotStartIsAnInternalFailure) {
+  if (search_stats::helper_thread_cap() == 0) GTEST_SKIP() << "no helper threads on one core";
+  Problem p({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, Dimensions{0, 0, 0, 0, 0, 107.1, 0, 0});
+  search_stats::fail_thread_spawns_for_testing(1);
+  error::Result<std::optional<Combination>> r = p.run(forced_parallel());
+  search_stats::fail_thread_spawns_for_testing(0);
+  ASSERT_TRUE(r.is_internal());
+  EXPECT_EQ(r.internal().message.rfind("failed to spawn thread", 0), 0u) << r.internal().message;
+  // The slots are given back: a later search can use helpers again.
+  search_stats::reset_peak_live_helpers();
+  ASSERT_TRUE(p.run(forced_parallel()).ok());
+  EXPECT_GE(search_stats::peak_live_helpers(), 1);
+}
+
+}  // namespace
+}  // namespace quarmel::unit
