@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -24,27 +26,109 @@ const UnitDef& record(std::size_t index) noexcept {
   return index < kBaseCount ? kBaseUnits[index] : kUnitTable[index - kBaseCount];
 }
 
-std::string_view apply_alias(std::string_view text) noexcept {
-  for (const AliasDef& alias : kAliases) {
-    if (alias.alias == text) return alias.canonical;
+// An open-addressing hash index over one text column of a table. Rows are inserted in table
+// order and a text already present keeps its earlier row, so a lookup gives exactly the row a
+// first-match scan would give. The slots hold row + 1; 0 marks an empty slot.
+template <std::size_t kSlots>
+class FirstMatchIndex {
+  static_assert((kSlots & (kSlots - 1)) == 0, "the slot count must be a power of two");
+
+ public:
+  using KeyOf = std::string_view (*)(std::size_t row) noexcept;
+
+  FirstMatchIndex(std::size_t rows, KeyOf key_of) noexcept : key_of_(key_of) {
+    for (std::size_t row = 0; row < rows; ++row) {
+      const std::string_view key = key_of(row);
+      std::size_t slot = home(key);
+      while (slots_[slot] != 0 && key_of(slots_[slot] - 1) != key) slot = (slot + 1) & kMask;
+      if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint16_t>(row + 1);
+    }
   }
-  return text;
+
+  // The first row whose text equals `text`, or `none`.
+  std::size_t find(std::string_view text, std::size_t none) const noexcept {
+    for (std::size_t slot = home(text); slots_[slot] != 0; slot = (slot + 1) & kMask) {
+      if (key_of_(slots_[slot] - 1) == text) return slots_[slot] - 1;
+    }
+    return none;
+  }
+
+ private:
+  static constexpr std::size_t kMask = kSlots - 1;
+  static std::size_t home(std::string_view text) noexcept {
+    return static_cast<std::size_t>(single_unit::hash_name(text)) & kMask;
+  }
+
+  KeyOf key_of_;
+  std::array<std::uint16_t, kSlots> slots_{};
+};
+
+// For each first byte, the prefixes whose name or symbol begins with it, in table order. A word
+// can only take a prefix that shares its first byte, so the prefix step tries these few rows
+// (at most five for the current table) instead of all of them.
+class PrefixCandidates {
+ public:
+  PrefixCandidates() noexcept {
+    for (std::size_t p = 0; p < kPrefixCount; ++p) {
+      add(kPrefixes[p].name, p);
+      add(kPrefixes[p].symbol, p);
+    }
+  }
+
+  std::span<const std::uint8_t> for_word(std::string_view text) const noexcept {
+    if (text.empty()) return {};
+    const List& list = lists_[static_cast<unsigned char>(text.front())];
+    return {list.rows.data(), list.count};
+  }
+
+ private:
+  struct List {
+    std::array<std::uint8_t, kPrefixCount> rows{};
+    std::uint8_t count = 0;
+    void add(std::size_t row) noexcept {
+      // Name and symbol often share their first byte; the row is listed once.
+      if (count == 0 || rows[count - 1] != row) rows[count++] = static_cast<std::uint8_t>(row);
+    }
+  };
+
+  // Prefix names and symbols are never empty (the catalogue tests check it).
+  void add(std::string_view key, std::size_t row) noexcept {
+    lists_[static_cast<unsigned char>(key.front())].add(row);
+  }
+
+  std::array<List, 256> lists_{};
+};
+
+// Each index is at most half full, so probe chains stay short.
+struct Indexes {
+  FirstMatchIndex<512> names{kRecordCount, [](std::size_t i) noexcept { return record(i).name; }};
+  FirstMatchIndex<512> symbols{kRecordCount,
+                               [](std::size_t i) noexcept { return record(i).symbol; }};
+  FirstMatchIndex<128> aliases{kAliases.size(),
+                               [](std::size_t i) noexcept { return kAliases[i].alias; }};
+  PrefixCandidates prefixes;
+};
+static_assert(2 * kRecordCount <= 512 && 2 * std::tuple_size_v<decltype(kAliases)> <= 128);
+
+// Built on first use (the tables are constants, so every thread builds the same thing; the
+// function-local static makes the one build thread-safe).
+const Indexes& indexes() noexcept {
+  static const Indexes built;
+  return built;
 }
 
-// Plain first-match scans: string_view equality rejects most rows on the length alone,
-// and 136 rows are too few for an index to pay for its upkeep.
+std::string_view apply_alias(std::string_view text) noexcept {
+  const std::size_t none = kAliases.size();
+  const std::size_t found = indexes().aliases.find(text, none);
+  return found == none ? text : kAliases[found].canonical;
+}
+
 std::size_t find_by_name(std::string_view text) noexcept {
-  for (std::size_t i = 0; i < kRecordCount; ++i) {
-    if (record(i).name == text) return i;
-  }
-  return kNotFound;
+  return indexes().names.find(text, kNotFound);
 }
 
 std::size_t find_by_symbol(std::string_view text) noexcept {
-  for (std::size_t i = 0; i < kRecordCount; ++i) {
-    if (record(i).symbol == text) return i;
-  }
-  return kNotFound;
+  return indexes().symbols.find(text, kNotFound);
 }
 
 // A prefixed unit depends only on its prefix row and its record, so each pair is built once
@@ -69,7 +153,9 @@ SingleUnit build_prefixed(const PrefixDef& prefix, const UnitDef& unit, bool imm
 
 SingleUnit prefixed_unit(std::size_t prefix, std::size_t unit) {
   std::atomic<const UnitDef*>& slot = prefixed_cache[prefix][unit];
-  if (const UnitDef* def = slot.load(std::memory_order_acquire)) return SingleUnit::from_static(*def);
+  if (const UnitDef* def = slot.load(std::memory_order_acquire)) {
+    return SingleUnit::from_static(*def);
+  }
 
   std::unique_lock<std::mutex> lock(prefixed_cache_mutex, std::defer_lock);
   try {
@@ -79,7 +165,9 @@ SingleUnit prefixed_unit(std::size_t prefix, std::size_t unit) {
     return build_prefixed(kPrefixes[prefix], record(unit), /*immortal=*/false);
   }
   // Another thread may have filled the slot while this one waited.
-  if (const UnitDef* def = slot.load(std::memory_order_acquire)) return SingleUnit::from_static(*def);
+  if (const UnitDef* def = slot.load(std::memory_order_relaxed)) {
+    return SingleUnit::from_static(*def);
+  }
   SingleUnit built = build_prefixed(kPrefixes[prefix], record(unit), /*immortal=*/true);
   slot.store(&built.def(), std::memory_order_release);
   return built;
@@ -105,7 +193,7 @@ std::optional<SingleUnit> search_for_unit_name(std::string_view text) {
   if (std::size_t found = find_by_symbol(text); found != kNotFound) {
     return SingleUnit::from_static(record(found));
   }
-  for (std::size_t p = 0; p < kPrefixCount; ++p) {
+  for (const std::size_t p : indexes().prefixes.for_word(text)) {
     const PrefixDef& prefix = kPrefixes[p];
     std::size_t found = kNotFound;
     // The symbol is only tried on words that do not start with the prefix's name, so

@@ -1,4 +1,4 @@
-// Unit catalogue: table contents, first-match lookups, prefixes, logarithmic units and the prefix cache.
+// Unit catalogue: tables, first-match word lookup, prefixes, log units and the prefix cache.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -246,6 +246,105 @@ TEST(SearchForUnitName, ConcurrentPrefixedLookupsAgree) {
   }
 }
 
+// A plain transcription of the lookup rules with linear first-match scans; the real lookup
+// (indexes, candidate prefixes, cache) must agree with it on every word.
+namespace reference {
+
+const std::vector<const UnitDef*>& records() {
+  static const std::vector<const UnitDef*> all = [] {
+    std::vector<const UnitDef*> out;
+    for (const UnitDef& u : kBaseUnits) out.push_back(&u);
+    for (const UnitDef& u : kUnitTable) out.push_back(&u);
+    return out;
+  }();
+  return all;
+}
+
+std::string_view alias(std::string_view text) {
+  for (const AliasDef& a : kAliases) {
+    if (a.alias == text) return a.canonical;
+  }
+  return text;
+}
+
+const UnitDef* by_name(std::string_view text) {
+  for (const UnitDef* u : records()) {
+    if (u->name == text) return u;
+  }
+  return nullptr;
+}
+
+const UnitDef* by_symbol(std::string_view text) {
+  for (const UnitDef* u : records()) {
+    if (u->symbol == text) return u;
+  }
+  return nullptr;
+}
+
+std::optional<SingleUnit> search(std::string_view text) {
+  text = alias(text);
+  if (const UnitDef* u = by_name(text)) return SingleUnit::from_static(*u);
+  if (const UnitDef* u = by_symbol(text)) return SingleUnit::from_static(*u);
+  for (const PrefixDef& p : kPrefixes) {
+    const UnitDef* u = nullptr;
+    if (text.starts_with(p.name)) {
+      u = by_name(alias(text.substr(p.name.size())));
+    } else if (text.starts_with(p.symbol)) {
+      u = by_symbol(text.substr(p.symbol.size()));
+    }
+    if (u == nullptr) continue;
+    if (u->offset != 0.0) return std::nullopt;
+    return SingleUnit::make(std::string(p.name) + std::string(u->name),
+                            std::string(p.symbol) + std::string(u->symbol), 0.0,
+                            u->scale * p.factor, u->dimensions);
+  }
+  return std::nullopt;
+}
+
+}  // namespace reference
+
+TEST(SearchForUnitName, AgreesWithPlainScansOnEveryCatalogueWord) {
+  std::vector<std::string> stems;
+  for (const UnitDef* u : reference::records()) {
+    stems.emplace_back(u->name);
+    stems.emplace_back(u->symbol);
+  }
+  for (const AliasDef& a : kAliases) stems.emplace_back(a.alias);
+  stems.insert(stems.end(), {"", " ", "x", "mm", "kilomicron", "°", "\xc2", "m ", " m"});
+  std::vector<std::string> heads = {""};
+  for (const PrefixDef& p : kPrefixes) {
+    heads.emplace_back(p.name);
+    heads.emplace_back(p.symbol);
+  }
+  std::size_t found = 0;
+  for (const std::string& head : heads) {
+    for (const std::string& stem : stems) {
+      const std::string word = head + stem;
+      std::optional<SingleUnit> expected = reference::search(word);
+      std::optional<SingleUnit> actual = search_for_unit_name(word);
+      ASSERT_EQ(actual.has_value(), expected.has_value()) << "'" << word << "'";
+      if (!expected) continue;
+      ++found;
+      ASSERT_EQ(*actual, *expected) << "'" << word << "' gave " << actual->name();
+    }
+  }
+  // Most combinations of a prefix and a catalogue word do resolve.
+  EXPECT_GT(found, heads.size() * stems.size() / 2);
+}
+
+TEST(QueryUnitNames, AgreesWithPlainScans) {
+  for (const UnitDef* u : reference::records()) {
+    EXPECT_EQ(query_unit_names_internal(u->name, false), reference::by_name(u->name));
+    EXPECT_EQ(query_unit_symbols_internal(u->symbol), reference::by_symbol(u->symbol));
+    EXPECT_EQ(query_unit_names_internal(u->symbol, false), reference::by_name(u->symbol));
+    EXPECT_EQ(query_unit_symbols_internal(u->name), reference::by_symbol(u->name));
+  }
+  for (const AliasDef& a : kAliases) {
+    EXPECT_EQ(query_unit_names_internal(a.alias, true), reference::by_name(a.canonical));
+    EXPECT_EQ(query_unit_names_internal(a.alias, false), reference::by_name(a.alias));
+  }
+}
+
 TEST(QueryUnitNames, AppliesAliasesOnlyWhenAsked) {
   EXPECT_EQ(query_unit_names_internal("meter", false), &kBaseUnits[5]);
   EXPECT_EQ(query_unit_names_internal("metre", true), &kBaseUnits[5]);
@@ -289,6 +388,13 @@ TEST(CatalogueTables, AliasTargetsAreRowsOrPrefixedRows) {
     std::optional<SingleUnit> u = search_for_unit_name(a.alias);
     ASSERT_TRUE(u.has_value());
     EXPECT_EQ(u->name(), a.canonical);
+  }
+}
+
+TEST(CatalogueTables, PrefixNamesAndSymbolsAreNeverEmpty) {
+  for (const PrefixDef& p : kPrefixes) {
+    EXPECT_FALSE(p.name.empty());
+    EXPECT_FALSE(p.symbol.empty()) << p.name;
   }
 }
 
