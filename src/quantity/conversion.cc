@@ -50,7 +50,7 @@ error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c)
 }
 
 error::Result<double> unitless_value(const QuarmelRecord& q) {
-  static const unit::UnitCollection kEmpty;
+  static const unit::UnitCollection kEmpty{};
   return converted_value(q, kEmpty);
 }
 
