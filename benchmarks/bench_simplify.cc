@@ -42,8 +42,9 @@ struct Timing {
 Timing measure(const std::function<void()>& body) {
   std::vector<double> samples;
   const auto begin = std::chrono::steady_clock::now();
-  while (samples.size() < 5 || (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(250) &&
-                                samples.size() < 100000)) {
+  const auto enough = std::chrono::milliseconds(250);
+  while (samples.size() < 5 ||
+         (std::chrono::steady_clock::now() - begin < enough && samples.size() < 100000)) {
     const auto t0 = std::chrono::steady_clock::now();
     body();
     const auto t1 = std::chrono::steady_clock::now();

@@ -42,7 +42,7 @@ namespace {
 
 constexpr std::int64_t kBudgetChunk = 256;
 constexpr std::int64_t kNoPause = std::numeric_limits<std::int64_t>::max();
-constexpr std::size_t kNoTask = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNoIndex = std::numeric_limits<std::size_t>::max();
 
 std::atomic<int> g_reserved_helpers{0};
 std::atomic<int> g_live_helpers{0};
@@ -98,7 +98,7 @@ struct Shared {
   // The reporting task earliest in order wins, as if a parent waited for its
   // workers in start order.
   std::mutex result_mutex;
-  std::size_t best_task = kNoTask;
+  std::size_t best_task = kNoIndex;
   Combination best;
 
   Shared(std::span<const std::int32_t> g, const Dimensions& t) : goals(g), target(t) {}
@@ -252,9 +252,11 @@ void work_on_tasks(Shared& shared, const Combination& start) noexcept {
           shared.best = explorer.current();
         }
       } catch (const std::exception&) {
+        // This subtree is abandoned; the other tasks still run.
       }
     }
   } catch (const std::exception&) {
+    // This thread takes no more tasks; the others finish them.
   }
 }
 
@@ -324,7 +326,7 @@ error::Result<std::optional<Combination>> run_parallel(Shared& shared, const Com
   }
   work_on_tasks(shared, start);
   pool.join();
-  if (shared.best_task == kNoTask) return std::optional<Combination>{};
+  if (shared.best_task == kNoIndex) return std::optional<Combination>{};
   return std::optional<Combination>{std::move(shared.best)};
 }
 
@@ -344,18 +346,18 @@ error::Result<SearchStart> make_search_start(const UnitCollection& s) {
   for (std::size_t i = 0; i < n; ++i) required.push_back(false);
   for (std::size_t k = 0; k < single_unit::kDimensionCount; ++k) {
     if (s.dimensions[k] == 0.0) continue;
-    std::size_t carrier = kNoTask;
+    std::size_t carrier = kNoIndex;
     bool shared_dimension = false;
     for (std::size_t i = 0; i < n; ++i) {
       if (s.units[i].unit.dimensions()[k] == 0.0) continue;
-      if (carrier != kNoTask) {
+      if (carrier != kNoIndex) {
         shared_dimension = true;
         break;
       }
       carrier = i;
     }
     if (shared_dimension) continue;
-    if (carrier == kNoTask) {
+    if (carrier == kNoIndex) {
       std::string message = "Error in simplify - unit ";
       message.append(as_string(s)).append(" has mismatch between single and base units");
       return error::internal_failure(std::move(message));
