@@ -250,9 +250,11 @@ struct Problem {
   }
 };
 
+// Hands over to helpers at the first back-up; a smaller budget keeps tests quick.
 SearchLimits forced_parallel() {
   SearchLimits limits;
   limits.serial_nodes = 1;
+  limits.node_budget = std::int64_t{1} << 16;
   return limits;
 }
 
