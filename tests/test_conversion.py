@@ -1,0 +1,259 @@
+"""Unit conversion and simplification: as_unit, as_number, as_unitless, as_base_units, simplify."""
+
+import math
+
+import pytest
+
+from conftest import (
+    CELSIUS_OFFSET, DEGREE_ANGLE, FAHRENHEIT_OFFSET, FAHRENHEIT_SCALE, FOOT, LogQuarmel,
+    Quarmel, assert_same_float, dimless, notes_of, offset_convert, qty, raises_exactly, snapshot,
+)
+
+# value, unit, target text, expected value, expected text of the result
+AS_UNIT_CASES = [
+    (1, "km", "m", 1000.0, "1000 [m]"),
+    (1500, "m", "km", 1.5, "1.5 [km]"),
+    (20, "degree Celsius", "K", 293.15, "293.15 [K]"),
+    (32, "degree Fahrenheit", "K", 273.1477777777778, "273.1477777777778 [K]"),
+    (68, "degree Fahrenheit", "degree Celsius", 19.9977777777778, "19.9977777777778 [°C]"),
+    (0, "degree Celsius", "K", 273.15, "273.15 [K]"),
+    (293.15, "K", "°C", 20.0, None),
+    (1, "hr", "min", 60.0, "60 [min]"),
+    (90, "km/hr", "m/s", 25.0, "25 [m/s]"),
+    (1, "ft", "in", 0.3048 / 0.0254, None),
+]
+
+
+@pytest.mark.parametrize("value, unit, target, expected, text", AS_UNIT_CASES,
+                         ids=[f"{c[0]} {c[1]} -> {c[2]}" for c in AS_UNIT_CASES])
+def test_as_unit(value, unit, target, expected, text):
+    q = qty(value, unit)
+    before = snapshot(q)
+    r = q.as_unit(target)
+    assert type(r) is Quarmel and r is not q
+    assert_same_float(float(r), expected)
+    if text is not None:
+        assert str(r) == text
+    assert snapshot(q) == before
+
+
+def test_single_unit_conversion_applies_offsets_in_the_documented_order():
+    # 32 °F as built by a product is itself converted once by the offset formula.
+    built = offset_convert(32.0, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET, FAHRENHEIT_SCALE,
+                           FAHRENHEIT_OFFSET)
+    assert_same_float(float(qty(32, "°F")), built)
+    assert_same_float(qty(32, "°F").as_number("K"),
+                      offset_convert(built, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET, 1.0, 0.0))
+    assert_same_float(qty(1, "°C").as_number("°F"),
+                      offset_convert(1.0, 1.0, CELSIUS_OFFSET, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET))
+
+
+def test_offsets_apply_only_between_two_single_unit_collections():
+    # Two entries on one side: the plain scale formula, no offset.
+    c_per_s = qty(20, "degree Celsius") / Quarmel.unit("s")
+    assert_same_float(c_per_s.as_number("K/s"), 20.0)
+    # Base units always have eight entries, so 20 °C becomes 20 K.
+    base = qty(20, "degree Celsius").as_base_units()
+    assert_same_float(float(base), 20.0)
+    assert base.descriptive() == "20 [kelvin]"
+
+
+@pytest.mark.parametrize("value, unit, words, amount", [
+    (1, "km", "[meter]", 1000.0),
+    (2, "N", "[kilogram.meter/second2]", 2.0),
+    (1, "hr", "[second]", 3600.0),
+    (3, "m/ft", "[]", 3 / FOOT),
+    (1, "kg.m2/s2", "[kilogram.meter2/second2]", 1.0),
+])
+def test_as_base_units(value, unit, words, amount):
+    q = Quarmel.unit(unit) if value == 1 else qty(value, unit)
+    r = q.as_base_units()
+    assert r.descriptive().endswith(" " + words)
+    assert float(r) == pytest.approx(amount, rel=1e-15)
+
+
+def test_as_number():
+    q = qty(1500, "m")
+    assert_same_float(q.as_number("km"), 1.5)
+    assert_same_float(q.as_number(qty(0.5, "km"), scale=True), 3.0)
+    assert_same_float(q.as_number(qty(0.5, "km"), scale=False), 1.5)  # value of other ignored
+    assert_same_float(q.as_number(), 1500.0)
+    assert_same_float(q.as_number(None), 1500.0)
+    assert_same_float(q.as_number(scale=True), 1500.0)
+    assert_same_float(q.as_number(None, True), 1500.0)
+    assert_same_float(q.as_number("m", scale=True), 1500.0)
+
+
+def test_as_number_with_a_zero_reference_follows_ieee():
+    assert qty(1500, "m").as_number(qty(0, "km"), scale=True) == math.inf
+    assert math.isnan(qty(0, "m").as_number(qty(0, "km"), scale=True))
+
+
+@pytest.mark.parametrize("scale", [1, 0, None, "yes", 1.0])
+def test_as_number_scale_must_be_a_bool(scale):
+    q = qty(1500, "m")
+    for other in (None, "km"):
+        with pytest.raises(TypeError) as info:
+            q.as_number(other, scale=scale)
+        assert notes_of(info.value) == ["while processing 'scale'"]
+
+
+def test_as_number_accepts_numpy_bool_for_scale():
+    numpy = pytest.importorskip("numpy")
+    q = qty(1500, "m")
+    assert q.as_number(qty(0.5, "km"), scale=numpy.bool_(True)) == 3.0
+    assert q.as_number(qty(0.5, "km"), scale=numpy.bool_(False)) == 1.5
+
+
+def test_as_number_checks_other_before_scale():
+    with pytest.raises(LookupError) as info:
+        qty(1, "m").as_number("furlongs", scale=1)
+    assert notes_of(info.value) == ["while processing 'other'"]
+
+
+def test_as_number_incompatible():
+    raises_exactly(TypeError, "[m] and [s] are not compatible", qty(1, "m").as_number, "s")
+
+
+@pytest.mark.parametrize("build, expected", [
+    (lambda: qty(180, "degree"), 3.141592653589793),
+    (lambda: Quarmel.unit("m/ft"), 3.280839895013123),
+    (lambda: Quarmel.unit("km/m"), 1000.0),
+    (lambda: dimless(2.5), 2.5),
+    (lambda: Quarmel.empty(), 1.0),
+])
+def test_as_unitless(build, expected):
+    q = build()
+    before = snapshot(q)
+    assert_same_float(q.as_unitless(), expected)
+    assert snapshot(q) == before
+
+
+@pytest.mark.parametrize("unit, text", [("m", "[m]"), ("m/s", "[m/s]"), ("degree Celsius", "[°C]")])
+def test_as_unitless_of_a_dimensioned_quantity_is_incompatible(unit, text):
+    raises_exactly(TypeError, f"{text} and [] are not compatible", qty(2, unit).as_unitless)
+
+
+@pytest.mark.parametrize("value, unit, target, message", [
+    (1, "m", "s", "[m] and [s] are not compatible"),
+    (1, "m/s", "m", "[m/s] and [m] are not compatible"),
+    (1, "m", 3, "[m] and [] are not compatible"),
+    (1, "kg.m2/s2", "W", "[kg.m2/s2] and [W] are not compatible"),
+])
+def test_as_unit_incompatible_names_self_first(value, unit, target, message):
+    q = qty(value, unit)
+    before = snapshot(q)
+    exc = raises_exactly(TypeError, message, q.as_unit, target)
+    assert notes_of(exc) == []
+    assert snapshot(q) == before
+
+
+def test_as_unit_takes_over_the_target_unit_unchanged_and_ignores_its_value():
+    five = dimless(5)
+    for target in ("km/m", Quarmel.unit("km/m")):
+        r = five.as_unit(target)
+        # Kept as {kilometer: 1, meter: -1} with scale 1000; a normalised unit would hold 5.
+        assert_same_float(float(r), 0.005)
+        assert_same_float(r.as_unitless(), 5.0)
+    target = qty(7, "km")
+    r = qty(1500, "m").as_unit(target)
+    assert_same_float(float(r), 1.5)
+    assert str(target) == "7 [km]"
+
+
+@pytest.mark.parametrize("target", [2.0, 3, True, LogQuarmel.unit("dB")])
+def test_as_unit_with_a_number_target_means_the_empty_unit(target):
+    r = qty(180, "degree").as_unit(target)
+    assert_same_float(float(r), 3.141592653589793)
+    assert r.descriptive() == "3.141592653589793 []"
+
+
+@pytest.mark.parametrize("value", [math.inf, -math.inf, math.nan])
+def test_conversion_of_non_finite_values(value):
+    q = qty(value, "m")
+    assert_same_float(q.as_number("km"), value / 1000)
+    assert_same_float(float(q.as_base_units()), value)
+
+
+def test_negative_zero_through_the_two_conversion_formulas():
+    # Scale formula (two entries): the sign of zero survives.
+    z = -(Quarmel.unit("m/s") * 0.0)
+    assert_same_float(float(z), -0.0)
+    assert_same_float(z.as_number("km/s"), -0.0)
+    assert str(z) == "-0 [m/s]"
+    # m2/ft normalises to meter through the scale formula, which keeps -0.0 ...
+    x = Quarmel.unit("m2/ft") * -0.0
+    assert_same_float(float(x), -0.0)
+    # ... but between two single units the offset formula o2 + (v*s1 - o1) with zero offsets
+    # adds +0.0 and so yields +0.0.
+    assert_same_float(x.as_number("km"), 0.0)
+    assert_same_float(float(-qty(0.0, "m")), 0.0)
+
+
+# -- simplify ---------------------------------------------------------------------------------------
+
+def test_simplify_m_per_ft_returns_a_new_empty_unit_quantity_and_leaves_self():
+    q = Quarmel.unit("m/ft")
+    r = q.simplify()
+    assert r is not q
+    assert_same_float(float(r), 3.280839895013123)
+    assert r.descriptive() == "3.280839895013123 []"
+    assert_same_float(float(q), 1.0)
+    assert_same_float(q.as_unitless(), 1 / FOOT)
+
+
+def test_simplify_inplace_changes_self_and_returns_none():
+    q = Quarmel.unit("m/ft")
+    assert q.simplify_inplace() is None
+    assert_same_float(float(q), 3.280839895013123)
+    assert q.descriptive() == "3.280839895013123 []"
+
+
+def test_printing_normalises_in_place_like_simplify_inplace():
+    q = Quarmel.unit("m/ft")
+    assert str(q) == "3.280839895013123 []"
+    assert_same_float(float(q), 3.280839895013123)
+
+
+# unit expression, text of the simplified quantity, factor the value is multiplied by
+SIMPLIFY_CASES = [
+    ("kg.m2.W/s2.J", "1 [W]", 1.0),
+    ("N.m/J", "1 []", 1.0),
+    ("kg.rad", "1 [kg]", 1.0),
+    ("kg.deg", "0.017453292519943295 [kg]", DEGREE_ANGLE),
+    ("N.m/s", "1 [N.m/s]", 1.0),
+    ("m2", "1 [m2]", 1.0),
+    ("Hz.s", "1 []", 1.0),
+    ("m2/ft", "3.280839895013123 [m]", 1 / FOOT),
+    ("m5.ft5", "1 [ft5.m5]", 1.0),
+]
+
+
+@pytest.mark.parametrize("unit, text, factor", SIMPLIFY_CASES, ids=[c[0] for c in SIMPLIFY_CASES])
+def test_simplify(unit, text, factor):
+    q = Quarmel.unit(unit)
+    before = snapshot(q)
+    r = q.simplify()
+    assert snapshot(q) == before
+    assert float(r) == pytest.approx(factor, rel=1e-15)
+    assert str(r) == text
+    assert r.as_base_units().descriptive() == q.as_base_units().descriptive()
+
+
+def test_simplify_keeps_units_outside_the_collection_out():
+    # newton·meter/second is a power, but watt is not brought in.
+    q = Quarmel.unit("N.m/s")
+    assert q.simplify().descriptive() == "1 [meter.newton/second]"
+
+
+def test_simplified_result_hides_zero_exponent_units():
+    r = Quarmel.unit("kg.m2.W/s2.J").simplify()
+    assert r.latex() == "1~\\mathrm{W}"
+    assert r.descriptive() == "1 [watt]"
+
+
+def test_simplify_inplace_of_five_units_keeps_value_and_leaves_watt():
+    q = Quarmel.unit("kg.m2.W/s2.J")
+    q.simplify_inplace()
+    assert q.descriptive() == "1 [watt]"
+    assert_same_float(float(q), 1.0)
