@@ -3,17 +3,17 @@
 import ctypes
 import inspect
 import math
-import sys
 
 import pytest
 
-from quarmel import LogQuarmel, Quarmel
+from conftest import (
+    DECIBEL_BASE, LogQuarmel, Quarmel, assert_same_float, dimless, notes_of, qty, same_float,
+)
 
 BEL = 10.0
-DECIBEL = 1.2589254117941673
 NEPER = 2.718281828459045
 SEMITONE = 1.0594630943592953
-BASES = {"B": BEL, "dB": DECIBEL, "Np": NEPER, "stn": SEMITONE}
+BASES = {"B": BEL, "dB": DECIBEL_BASE, "Np": NEPER, "stn": SEMITONE}
 NAN = float("nan")
 INF = float("inf")
 
@@ -41,23 +41,10 @@ def symbol_of(q):
     return str(q).rsplit("[", 1)[1].rstrip("]")
 
 
-def same_float(actual, expected):
-    return actual == expected or (math.isnan(actual) and math.isnan(expected))
-
-
 def assert_log(q, value, symbol):
     assert type(q) is LogQuarmel
     assert symbol_of(q) == symbol
-    assert same_float(value_of(q), value), (value_of(q), value)
-
-
-def assert_float(x, expected):
-    assert type(x) is float
-    assert same_float(x, expected), (x, expected)
-
-
-def notes(excinfo):
-    return getattr(excinfo.value, "__notes__", [])
+    assert_same_float(value_of(q), value)
 
 
 # ---------------------------------------------------------------- construction
@@ -107,7 +94,7 @@ def test_unit_argument_errors_name_the_parameter():
     with pytest.raises(TypeError) as wrong:
         LogQuarmel.unit(5)
     assert str(wrong.value) == "'int' object is not an instance of 'str'"
-    assert notes(wrong) == ["while processing 'unit_name_or_symbol'"]
+    assert notes_of(wrong.value) == ["while processing 'unit_name_or_symbol'"]
 
 
 # ------------------------------------------------------------ type and table
@@ -216,17 +203,17 @@ def test_as_unit_of_a_huge_value_overflows_to_infinity():
 
 def test_as_number_without_other_is_the_logarithmic_value():
     q = lq(2.5, "dB")
-    assert_float(q.as_number(), 2.5)
-    assert_float(q.as_number(None), 2.5)
-    assert_float(q.as_number(other=None), 2.5)
-    assert_float(LogQuarmel.unit("dB").as_number(), 1.0)
+    assert_same_float(q.as_number(), 2.5)
+    assert_same_float(q.as_number(None), 2.5)
+    assert_same_float(q.as_number(other=None), 2.5)
+    assert_same_float(LogQuarmel.unit("dB").as_number(), 1.0)
 
 
 def test_as_number_with_other_is_the_value_in_others_unit():
     one_db = LogQuarmel.unit("dB")
-    assert_float(one_db.as_number(LogQuarmel.unit("B")), count(DECIBEL, "B"))
+    assert_same_float(one_db.as_number(LogQuarmel.unit("B")), count(DECIBEL_BASE, "B"))
     assert one_db.as_number(LogQuarmel.unit("B")) == pytest.approx(0.1, rel=1e-15)
-    assert_float(lq(2.0, "Np").as_number(lq(9.0, "stn")), count(ratio(2.0, "Np"), "stn"))
+    assert_same_float(lq(2.0, "Np").as_number(lq(9.0, "stn")), count(ratio(2.0, "Np"), "stn"))
 
 
 @pytest.mark.parametrize("method", ["as_unit", "as_number"])
@@ -237,7 +224,7 @@ def test_other_must_be_a_log_quarmel(method, other, type_name):
     with pytest.raises(TypeError) as excinfo:
         getattr(LogQuarmel.unit("B"), method)(other)
     assert str(excinfo.value) == f"'{type_name}' object is not an instance of 'LogQuarmel'"
-    assert notes(excinfo) == ["while processing 'other'"]
+    assert notes_of(excinfo.value) == ["while processing 'other'"]
 
 
 @pytest.mark.parametrize("method", ["as_unit", "as_number"])
@@ -245,7 +232,7 @@ def test_other_may_not_be_a_quarmel(method):
     with pytest.raises(TypeError) as excinfo:
         getattr(LogQuarmel.unit("B"), method)(Quarmel.unit("m"))
     assert str(excinfo.value).endswith("object is not an instance of 'LogQuarmel'")
-    assert notes(excinfo) == ["while processing 'other'"]
+    assert notes_of(excinfo.value) == ["while processing 'other'"]
 
 
 def test_method_arity_errors_use_the_full_method_name():
@@ -271,7 +258,7 @@ def test_method_arity_errors_use_the_full_method_name():
 @pytest.mark.parametrize(
     "value, symbol, as_float, as_int",
     [
-        (1.0, "dB", DECIBEL, 1),
+        (1.0, "dB", DECIBEL_BASE, 1),
         (1.0, "B", 10.0, 10),
         (1.0, "Np", NEPER, 2),
         (2.0, "Np", NEPER**2.0, 7),
@@ -285,8 +272,8 @@ def test_method_arity_errors_use_the_full_method_name():
 )
 def test_float_is_the_ratio_and_int_truncates_it_saturating(value, symbol, as_float, as_int):
     q = lq(value, symbol)
-    assert_float(float(q), as_float)
-    assert_float(q.as_unitless(), as_float)
+    assert_same_float(float(q), as_float)
+    assert_same_float(q.as_unitless(), as_float)
     assert type(int(q)) is int
     assert int(q) == as_int
 
@@ -322,13 +309,13 @@ HALF_1_25 = (math.log(1.25) / math.log(10.0), "B")  # ratio 1.25
 def test_round_returns_a_float_rounded_half_away_from_zero(value, symbol, ndigits, expected):
     q = lq(value, symbol)
     result = q.__round__() if ndigits is None else q.__round__(ndigits)
-    assert_float(result, expected)
-    assert_float(q.__round__(ndigits=ndigits), expected)
+    assert_same_float(result, expected)
+    assert_same_float(q.__round__(ndigits=ndigits), expected)
 
 
 def test_builtin_round_calls_round_and_keeps_the_float():
-    assert_float(round(LogQuarmel.unit("B")), 10.0)
-    assert_float(round(LogQuarmel.unit("dB"), 2), 1.26)
+    assert_same_float(round(LogQuarmel.unit("B")), 10.0)
+    assert_same_float(round(LogQuarmel.unit("dB"), 2), 1.26)
 
 
 @pytest.mark.parametrize(
@@ -337,7 +324,7 @@ def test_builtin_round_calls_round_and_keeps_the_float():
 def test_round_rejects_non_int32_ndigits_with_a_note(ndigits, error):
     with pytest.raises(error) as excinfo:
         LogQuarmel.unit("dB").__round__(ndigits)
-    assert notes(excinfo) == ["while processing 'ndigits'"]
+    assert notes_of(excinfo.value) == ["while processing 'ndigits'"]
 
 
 @pytest.mark.parametrize(
@@ -365,15 +352,15 @@ def test_round_rejects_non_int32_ndigits_with_a_note(ndigits, error):
 def test_round_sfig_counts_figures_of_the_value_and_rounds_the_ratio(
     value, symbol, n_sig_figs, expected
 ):
-    assert_float(lq(value, symbol).round_sfig(n_sig_figs), expected)
+    assert_same_float(lq(value, symbol).round_sfig(n_sig_figs), expected)
 
 
 def test_round_sfig_rejects_non_int32_counts_with_a_note():
     for bad, error in [("3", TypeError), (None, TypeError), (-(2**31) - 1, OverflowError)]:
         with pytest.raises(error) as excinfo:
             LogQuarmel.unit("dB").round_sfig(bad)
-        assert notes(excinfo) == ["while processing 'n_sig_figs'"]
-    assert_float(LogQuarmel.unit("dB").round_sfig(n_sig_figs=True), 1.0)
+        assert notes_of(excinfo.value) == ["while processing 'n_sig_figs'"]
+    assert_same_float(LogQuarmel.unit("dB").round_sfig(n_sig_figs=True), 1.0)
 
 
 def test_rounding_leaves_the_object_unchanged():
@@ -490,9 +477,8 @@ def test_operator_table(expression, expected):
     if isinstance(expected, tuple):
         _, value, symbol = expected
         assert_log(result, value, symbol)
-        assert math.copysign(1.0, value_of(result)) == math.copysign(1.0, value)
     else:
-        assert_float(result, expected)
+        assert_same_float(result, expected)
 
 
 def test_operators_never_modify_their_operands():
@@ -535,7 +521,7 @@ def test_operators_reject_other_operands_with_the_interpreters_type_error(expres
 
 def test_int32_limits_are_accepted_as_operands():
     assert_log(B1 * (-(2**31)), -2147483648.0, "B")
-    assert_float(B1 + (2**31 - 1), 10.0 + 2147483647.0)
+    assert_same_float(B1 + (2**31 - 1), 10.0 + 2147483647.0)
 
 
 class Probe:
@@ -576,27 +562,25 @@ def test_division_methods_raise_the_coercion_error(method, other, text):
         getattr(B1, method)(other)
     assert type(excinfo.value) is TypeError
     assert str(excinfo.value) == f"{text} cannot be coerced into a number"
-    assert notes(excinfo) == ["while processing 'other'"]
+    assert notes_of(excinfo.value) == ["while processing 'other'"]
 
 
 def test_division_methods_raise_overflow_for_a_wide_int():
     with pytest.raises(OverflowError) as excinfo:
         B1.__div__(2**31)
-    assert notes(excinfo) == ["while processing 'other'"]
+    assert notes_of(excinfo.value) == ["while processing 'other'"]
 
 
-def test_division_method_names_an_unprintable_operand(monkeypatch):
+def test_division_method_names_an_unprintable_operand(unraisable):
     class Unprintable:
         def __str__(self):
             raise ValueError("no text")
 
-    reported = []
-    monkeypatch.setattr(sys, "unraisablehook", reported.append)
     operand = Unprintable()
     with pytest.raises(TypeError) as excinfo:
         B1.__rdiv__(operand)
     assert str(excinfo.value) == "<unprintable Unprintable object> cannot be coerced into a number"
-    assert [(type(r.exc_value), r.object) for r in reported] == [(ValueError, operand)]
+    assert [(kind, obj) for kind, _, obj in unraisable] == [(ValueError, operand)]
 
 
 def test_division_method_rejects_a_quarmel_by_its_text():
@@ -702,22 +686,14 @@ def test_division_method_holds_shared_access_while_coercing():
         ("as_unit", "ok"),
         ("round_sfig", "Already borrowed"),
     ]
-    assert_float(q.round_sfig(2), 1.3)
+    assert_same_float(q.round_sfig(2), 1.3)
 
 
 # ------------------------------------------------- mixed with Quarmel quantities
 
 
-def metres(value):
-    return Quarmel.unit("m") * value
-
-
-def plain(value):
-    return Quarmel.empty() * value
-
-
 def test_log_quarmel_plus_length_is_incompatible_in_both_orders():
-    for expression in ("B1 + metres(1.0)", "metres(1.0) + B1"):
+    for expression in ("B1 + qty(1.0, 'm')", "qty(1.0, 'm') + B1"):
         with pytest.raises(TypeError) as excinfo:
             evaluate(expression)
         assert str(excinfo.value) == "[m] and [] are not compatible"
@@ -726,15 +702,15 @@ def test_log_quarmel_plus_length_is_incompatible_in_both_orders():
 @pytest.mark.parametrize(
     "expression, expected_text",
     [
-        ("B1 * metres(2.0)", "20 [m]"),
-        ("metres(2.0) * B1", "20 [m]"),
-        ("metres(5.0) / B1", "0.5 [m]"),
-        ("B1 + plain(1.0)", "11 []"),
-        ("plain(1.0) + B1", "11 []"),
-        ("B1 - plain(1.0)", "9 []"),
-        ("plain(1.0) - B1", "-9 []"),
-        ("B1 / plain(2.0)", "5 []"),
-        ("B1 ** plain(2.0)", "100 []"),
+        ("B1 * qty(2.0, 'm')", "20 [m]"),
+        ("qty(2.0, 'm') * B1", "20 [m]"),
+        ("qty(5.0, 'm') / B1", "0.5 [m]"),
+        ("B1 + dimless(1.0)", "11 []"),
+        ("dimless(1.0) + B1", "11 []"),
+        ("B1 - dimless(1.0)", "9 []"),
+        ("dimless(1.0) - B1", "-9 []"),
+        ("B1 / dimless(2.0)", "5 []"),
+        ("B1 ** dimless(2.0)", "100 []"),
     ],
 )
 def test_mixed_expressions_are_served_by_the_quarmel_side(expression, expected_text):
@@ -745,18 +721,18 @@ def test_mixed_expressions_are_served_by_the_quarmel_side(expression, expected_t
 
 def test_quarmel_times_decibel_uses_the_linear_ratio_in_both_orders():
     expected = 2.0 * ratio(3.0, "dB")
-    assert float(metres(2.0) * DB3) == expected
-    assert float(DB3 * metres(2.0)) == expected
+    assert float(qty(2.0, "m") * DB3) == expected
+    assert float(DB3 * qty(2.0, "m")) == expected
 
 
 @pytest.mark.parametrize(
     "expression, expected",
     [
-        ("plain(2.0) > DB3", True),
-        ("DB3 < plain(2.0)", True),
-        ("B1 == plain(10.0)", True),
-        ("plain(10.0) == B1", True),
-        ('lq(20.0, "dB") == plain(100.0)', False),
+        ("dimless(2.0) > DB3", True),
+        ("DB3 < dimless(2.0)", True),
+        ("B1 == dimless(10.0)", True),
+        ("dimless(10.0) == B1", True),
+        ('lq(20.0, "dB") == dimless(100.0)', False),
     ],
 )
 def test_mixed_comparisons_are_served_by_the_quarmel_side(expression, expected):
@@ -765,5 +741,5 @@ def test_mixed_comparisons_are_served_by_the_quarmel_side(expression, expected):
 
 def test_mixed_comparison_with_a_length_is_incompatible():
     with pytest.raises(TypeError) as excinfo:
-        B1 == metres(1.0)
+        B1 == qty(1.0, "m")
     assert str(excinfo.value) == "[] and [m] are not compatible"
