@@ -37,6 +37,12 @@ echo "== C++ core tests"
 "$first" -m cmake --build build/ci-core
 (cd build/ci-core && ./core_tests --gtest_brief=1)
 
+echo "== C++ core tests under address and undefined-behaviour sanitizers"
+"$first" -m cmake -S . -B build/ci-sanitize -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
+  -DQUARMEL_BUILD_TESTS=ON -DQUARMEL_WERROR=ON -DQUARMEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+"$first" -m cmake --build build/ci-sanitize
+(cd build/ci-sanitize && UBSAN_OPTIONS=halt_on_error=1 ./core_tests --gtest_brief=1)
+
 status=0
 for py in $(interpreters); do
   ver=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')

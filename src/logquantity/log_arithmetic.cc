@@ -83,7 +83,7 @@ PyObject* to_python(Outcome&& outcome) {
 
 // A third pow() argument must coerce like an operand; its value is never used.
 bool modulus_accepted(PyObject* modulus) {
-  return modulus == Py_None || operator_operand(modulus).has_value();
+  return modulus == Py_None || quantity::quiet_number(modulus).has_value();
 }
 
 // Left operand first, then right; a side whose borrow is refused or whose
@@ -96,7 +96,7 @@ PyObject* dispatch(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
       LogQuarmelObject* self = py::as_log_quarmel(a);
       py::SharedBorrow hold(self->borrow);
       if (hold) {
-        auto other = operator_operand(b);
+        auto other = quantity::quiet_number(b);
         if (other && modulus_accepted(modulus)) return to_python(Op::left(self->record, *other));
       }
     }
@@ -104,7 +104,7 @@ PyObject* dispatch(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
       LogQuarmelObject* self = py::as_log_quarmel(b);
       py::SharedBorrow hold(self->borrow);
       if (hold) {
-        auto other = operator_operand(a);
+        auto other = quantity::quiet_number(a);
         if (other && modulus_accepted(modulus)) return to_python(Op::right(*other, self->record));
       }
     }

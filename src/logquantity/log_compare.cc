@@ -10,7 +10,7 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
   py::SharedBorrow hold(obj->borrow);
   if (!hold) return py::raise_already_mutably_borrowed();
   return py::boundary([&]() -> PyObject* {
-    auto number = operator_operand(other);
+    auto number = quantity::quiet_number(other);
     if (!number) return py::new_not_implemented();
     const double mine = quantity::ratio_of(obj->record);
     const double theirs = ratio_of(*number);

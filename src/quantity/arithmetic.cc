@@ -64,7 +64,7 @@ PyObject* finish(Outcome&& r) {
 
 // The modulus of a three-argument pow is extracted as a number and then ignored.
 bool modulus_fits(PyObject* modulus) {
-  return modulus == Py_None || coerce_number(modulus).has_value();
+  return modulus == Py_None || quiet_number(modulus).has_value();
 }
 
 using BinaryOp = Outcome (*)(const QuarmelRecord&, QuarmelRecord&&, Side);
@@ -78,21 +78,17 @@ PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
       auto* self = py::as_quarmel(a);
       py::SharedBorrow hold(self->borrow);
       if (hold) {
-        if (auto other = coerce_unit_operand(b)) {
+        if (auto other = quiet_unit_operand(b)) {
           return finish(op(self->record, std::move(other->quantity), Side::Left));
         }
-        PyErr_Clear();
       }
     }
     if (py::is_quarmel(b)) {
       auto* self = py::as_quarmel(b);
       py::SharedBorrow hold(self->borrow);
       if (hold) {
-        auto other = coerce_unit_operand(a);
-        if (!other) {
-          PyErr_Clear();
-          return py::new_not_implemented();
-        }
+        auto other = quiet_unit_operand(a);
+        if (!other) return py::new_not_implemented();
         return finish(op(self->record, std::move(other->quantity), Side::Right));
       }
     }
@@ -140,20 +136,16 @@ PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
       auto* self = py::as_quarmel(a);
       py::SharedBorrow hold(self->borrow);
       if (hold) {
-        auto exponent = coerce_unit_operand(b);
+        auto exponent = quiet_unit_operand(b);
         if (exponent && modulus_fits(modulus)) return finish(power(self->record, exponent->quantity));
-        PyErr_Clear();
       }
     }
     if (py::is_quarmel(b)) {
       auto* self = py::as_quarmel(b);
       py::SharedBorrow hold(self->borrow);
       if (hold) {
-        auto base = coerce_unit_operand(a);
-        if (!base || !modulus_fits(modulus)) {
-          PyErr_Clear();
-          return py::new_not_implemented();
-        }
+        auto base = quiet_unit_operand(a);
+        if (!base || !modulus_fits(modulus)) return py::new_not_implemented();
         return finish(power(base->quantity, self->record));
       }
     }

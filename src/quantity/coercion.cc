@@ -95,6 +95,23 @@ std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
   return std::nullopt;
 }
 
+std::optional<UnitCoercible> quiet_unit_operand(PyObject* o) {
+  if (!py::is_quarmel(o) && !py::is_log_quarmel(o) && !PyFloat_Check(o) && !PyLong_Check(o) &&
+      !PyUnicode_Check(o)) {
+    return std::nullopt;
+  }
+  auto operand = coerce_unit_operand(o);
+  if (!operand) PyErr_Clear();
+  return operand;
+}
+
+std::optional<PyNumber> quiet_number(PyObject* o) {
+  if (!PyFloat_Check(o) && !PyLong_Check(o) && !py::is_log_quarmel(o)) return std::nullopt;
+  auto number = coerce_number(o);
+  if (!number) PyErr_Clear();
+  return number;
+}
+
 std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* param) {
   auto operand = coerce_unit_operand(o);
   if (!operand) py::add_argument_note(param);

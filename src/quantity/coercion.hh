@@ -33,6 +33,12 @@ std::optional<PyNumber> coerce_number(PyObject* o);
 // Copies a LogQuarmel's record under a shared access; TypeError for other objects.
 std::optional<LogQuarmelRecord> copy_log_quarmel(PyObject* o);
 
+// The operator-slot flavour: a failed coercion is dropped there, so these give
+// nothing with no exception set, and never call str() on a rejected operand
+// (that could run arbitrary code, or normalise a Quarmel operand in place).
+std::optional<UnitCoercible> quiet_unit_operand(PyObject* o);
+std::optional<PyNumber> quiet_number(PyObject* o);
+
 // The named-method flavour: a failure also gets the note naming the parameter.
 std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* param);
 

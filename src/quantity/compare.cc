@@ -10,11 +10,8 @@ PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
     auto* self = py::as_quarmel(o);
     py::SharedBorrow hold(self->borrow);
     if (!hold) return py::raise_already_mutably_borrowed();
-    auto other = coerce_unit_operand(other_object);
-    if (!other) {
-      PyErr_Clear();
-      return py::new_not_implemented();
-    }
+    auto other = quiet_unit_operand(other_object);
+    if (!other) return py::new_not_implemented();
     // Converting other into self's unit puts other's unit text first in the error.
     auto converted = converted_value(other->quantity, self->record.unit);
     if (!converted) return py::raise_failure(converted);
