@@ -44,6 +44,8 @@ RESULT_CASES = [
     ("4 m2 ** 0.5", lambda: qty(4, "m2") ** 0.5, 2.0, "2 [m]"),
     ("2 m ** -1", lambda: m(2) ** -1, 0.5, "0.5 [1/m]"),
     ("2 ** 3 (dimensionless)", lambda: 2 ** dimless(3), 8.0, "8 []"),
+    ("(1 B) ** 2 (dimensionless)", lambda: LogQuarmel.unit("B") ** dimless(2), 100.0, "100 []"),
+    ("2 ** (1 B as exponent)", lambda: dimless(2) ** LogQuarmel.unit("B"), 1024.0, "1024 []"),
     ("5 - 2 (dimensionless)", lambda: 5 - dimless(2), 3.0, "3 []"),
     ("dimensionless 2 + True", lambda: dimless(2) + True, 3.0, "3 []"),
     ("-(2 m)", lambda: -m(2), -2.0, "-2 [m]"),

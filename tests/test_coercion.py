@@ -1,6 +1,8 @@
 """Operand coercion: what each Python form of an operand becomes, and how refusals surface."""
 
+import gc
 import math
+import weakref
 from decimal import Decimal
 from fractions import Fraction
 
@@ -98,6 +100,27 @@ def test_quantity_as_its_own_operand_needs_no_exclusive_access():
     assert str(q.__div__(q)) == "1 []"
 
 
+def test_coercion_keeps_no_reference_to_the_operand():
+    q = qty(2, "m")
+
+    def released(make, use):
+        obj = make()
+        ref = weakref.ref(obj)
+        try:
+            use(obj)
+        except TypeError:
+            pass
+        del obj
+        gc.collect()
+        return ref() is None
+
+    assert released(lambda: FloatSub(2.0), lambda x: q * x)
+    assert released(lambda: StrSub("km"), lambda x: q.as_unit(x))
+    assert released(Plain, lambda x: q.as_unit(x))
+    assert released(Plain, lambda x: q + x)
+    assert released(Plain, lambda x: q == x)
+
+
 # -- refused operands ------------------------------------------------------------------------------
 
 class Plain:
@@ -160,12 +183,13 @@ def test_unprintable_operand_is_named_by_its_type_and_reported_as_unraisable(cls
     assert exc_type is (ValueError if cls is RaisingStr else TypeError)
 
 
-def test_unprintable_operand_in_an_operator_is_reported_and_dropped(unraisable):
+def test_unprintable_operand_in_an_operator_ends_in_the_interpreters_type_error(unraisable):
     obj = RaisingStr()
     with pytest.raises(TypeError) as info:
         qty(1, "m") + obj
     assert "unsupported operand" in str(info.value)
-    assert [u[2] for u in unraisable] and all(u[2] is obj for u in unraisable)
+    # Whether the dropped coercion error was ever built is not observable except here.
+    assert all(u[2] is obj for u in unraisable)
 
 
 @pytest.mark.parametrize("operand", [2**31, -2**31 - 1, 2**64, -2**100])

@@ -98,6 +98,18 @@ def test_as_number_scale_must_be_a_bool(scale):
         assert notes_of(info.value) == ["while processing 'scale'"]
 
 
+def test_as_number_validates_scale_before_checking_dimensions():
+    with pytest.raises(TypeError) as info:
+        qty(1, "m").as_number("s", scale=1)
+    assert notes_of(info.value) == ["while processing 'scale'"]
+
+
+def test_as_number_with_a_log_quarmel_reference():
+    q = dimless(20)
+    assert q.as_number(LogQuarmel.unit("B"), scale=True) == 2.0
+    assert q.as_number(LogQuarmel.unit("B")) == 20.0
+
+
 def test_as_number_accepts_numpy_bool_for_scale():
     numpy = pytest.importorskip("numpy")
     q = qty(1500, "m")

@@ -42,6 +42,11 @@ TEXT_CASES = [
     ("K.m", lambda: Quarmel.unit("m.K"), "1 [K.m]", "1~\\mathrm{K~m}", "1 [kelvin.meter]"),
     ("m2.mol", lambda: Quarmel.unit("mol.m2"), "1 [m2.mol]", "1~\\mathrm{m^2~mol}",
      "1 [meter2.mole]"),
+    ("m ** 0", lambda: Quarmel.unit("m") ** 0, "1 []", "1~\\mathrm{}", "1 []"),
+    ("m**0 * ft", lambda: Quarmel.unit("m") ** 0 * Quarmel.unit("ft"), "1 [ft]",
+     "1~\\mathrm{ft}", "1 [foot]"),
+    ("custom a_b", lambda: Quarmel.custom("a b", "a_b", 2), "1 [a_b]", "1~\\mathrm{a_b}",
+     "1 [a b]"),
 ]
 
 
@@ -180,6 +185,9 @@ ROUND_SFIG_CASES = [
     (1.0, -400, math.nan),
     (123.456, 0, 0.0),
     (987.0, -1, 0.0),
+    (1e308, 1, reference_round_sfig(1e308, 1)),  # k = -308: 10**308 is still finite
+    (1e-310, 1, math.nan),  # k = 310: the power of ten overflows
+    (5e-324, 3, math.nan),
 ]
 
 

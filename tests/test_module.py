@@ -2,6 +2,7 @@
 
 import gc
 import importlib
+import importlib.util
 import inspect
 import math
 import operator
@@ -64,6 +65,28 @@ def test_reimport_after_removal_from_sys_modules_registers_the_same_type_objects
         assert type(again.Quarmel.unit("m")) is Quarmel
     finally:
         sys.modules["quarmel"] = original
+
+
+def fresh_module_object():
+    spec = importlib.util.find_spec("quarmel")
+    return spec, importlib.util.module_from_spec(spec)
+
+
+def test_execution_appends_to_an_existing_all_list():
+    spec, module = fresh_module_object()
+    module.__all__ = ["already_here"]
+    spec.loader.exec_module(module)
+    assert module.__all__ == ["already_here", "Quarmel", "LogQuarmel"]
+    assert module.Quarmel is Quarmel and module.LogQuarmel is LogQuarmel
+
+
+def test_execution_fails_with_type_error_when_all_is_not_a_list_and_registers_nothing():
+    spec, module = fresh_module_object()
+    module.__all__ = ("Quarmel",)
+    with pytest.raises(TypeError):
+        spec.loader.exec_module(module)
+    assert not hasattr(module, "Quarmel")
+    assert not hasattr(module, "LogQuarmel")
 
 
 # -- type objects ---------------------------------------------------------------------------------
@@ -164,6 +187,15 @@ def test_instances_come_back_as_exactly_the_registered_types():
     assert type(q + q) is Quarmel and type(Quarmel.empty()) is Quarmel
     assert type(Quarmel.constant("c")) is Quarmel
     assert type(LogQuarmel.unit("dB")) is LogQuarmel
+
+
+def test_interpreter_messages_show_the_full_type_name():
+    with pytest.raises(TypeError) as info:
+        Quarmel.unit("m") - None
+    assert str(info.value) == "unsupported operand type(s) for -: 'quarmel.Quarmel' and 'NoneType'"
+    with pytest.raises(TypeError) as info:
+        None - LogQuarmel.unit("dB")
+    assert str(info.value) == "unsupported operand type(s) for -: 'NoneType' and 'quarmel.LogQuarmel'"
 
 
 def test_no_index_so_a_quantity_is_not_an_integer_index():

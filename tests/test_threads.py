@@ -98,6 +98,27 @@ def test_exclusive_access_is_refused_while_another_thread_holds_shared_access():
     assert float(q) == 1 / 0.3048
 
 
+def test_arguments_are_matched_before_access_and_converted_after_it():
+    q = qty(2, "m")
+    blocker = BlockingOperand()
+    holder, _ = start(q.as_unit, blocker)
+    try:
+        assert blocker.entered.wait(TIMEOUT)
+        # Arity first: the refusal is not reached.
+        with pytest.raises(TypeError) as info:
+            q.round_sfig()
+        assert "missing 1 required positional argument: 'n_sig_figs'" in str(info.value)
+        with pytest.raises(TypeError):
+            q.simplify_inplace(1)
+        # Access before conversion: the bad argument is never looked at.
+        expect_refusal(lambda: q.round_sfig("two"), SHARED_HELD)
+        expect_refusal(lambda: round(q, 2**40), SHARED_HELD)
+    finally:
+        blocker.release.set()
+        holder.join(TIMEOUT)
+    assert not holder.is_alive()
+
+
 def test_operand_held_shared_by_a_method_of_another_object_is_still_readable():
     q = qty(2, "m")
     other = qty(1, "s")
