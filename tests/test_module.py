@@ -207,6 +207,19 @@ def test_no_index_so_a_quantity_is_not_an_integer_index():
 
 # -- method tables and signatures ----------------------------------------------------------------
 
+# The run of methods both classes have, with the same text signatures, in table order.
+SHARED_METHODS = [
+    ("__div__", "instance", "($self, other)"),
+    ("__rdiv__", "instance", "($self, other)"),
+    ("__round__", "instance", "($self, ndigits=None)"),
+    ("__exp__", "instance", "($self)"),
+    ("exp", "instance", "($self)"),
+    ("__log__", "instance", "($self)"),
+    ("log", "instance", "($self)"),
+    ("__log10__", "instance", "($self)"),
+    ("log10", "instance", "($self)"),
+]
+
 QUARMEL_METHODS = [
     ("unit", "class", "($cls, unit_name_or_symbol)"),
     ("constant", "class", "($cls, constant_name)"),
@@ -219,15 +232,7 @@ QUARMEL_METHODS = [
     ("round_sfig", "instance", "($self, n_sig_figs)"),
     ("simplify", "instance", "($self)"),
     ("simplify_inplace", "instance", "($self)"),
-    ("__div__", "instance", "($self, other)"),
-    ("__rdiv__", "instance", "($self, other)"),
-    ("__round__", "instance", "($self, ndigits=None)"),
-    ("__exp__", "instance", "($self)"),
-    ("exp", "instance", "($self)"),
-    ("__log__", "instance", "($self)"),
-    ("log", "instance", "($self)"),
-    ("__log10__", "instance", "($self)"),
-    ("log10", "instance", "($self)"),
+    *SHARED_METHODS,
     ("descriptive", "instance", "($self)"),
     ("latex", "instance", "($self)"),
 ]
@@ -238,15 +243,7 @@ LOG_QUARMEL_METHODS = [
     ("as_number", "instance", "($self, other=None)"),
     ("as_unitless", "instance", "($self)"),
     ("round_sfig", "instance", "($self, n_sig_figs)"),
-    ("__div__", "instance", "($self, other)"),
-    ("__rdiv__", "instance", "($self, other)"),
-    ("__round__", "instance", "($self, ndigits=None)"),
-    ("__exp__", "instance", "($self)"),
-    ("exp", "instance", "($self)"),
-    ("__log__", "instance", "($self)"),
-    ("log", "instance", "($self)"),
-    ("__log10__", "instance", "($self)"),
-    ("log10", "instance", "($self)"),
+    *SHARED_METHODS,
 ]
 
 ALL_METHODS = [(Quarmel, *m) for m in QUARMEL_METHODS] + [(LogQuarmel, *m) for m in LOG_QUARMEL_METHODS]
