@@ -28,7 +28,8 @@ interpreters() {
   done
 }
 
-first=$(interpreters | head -n 1)
+mapfile -t pythons < <(interpreters)
+first=${pythons[0]}
 "$first" -m pip install -q --disable-pip-version-check cmake ninja >/dev/null
 
 echo "== C++ core tests"
@@ -44,7 +45,7 @@ echo "== C++ core tests under address and undefined-behaviour sanitizers"
 (cd build/ci-sanitize && UBSAN_OPTIONS=halt_on_error=1 ./core_tests --gtest_brief=1)
 
 status=0
-for py in $(interpreters); do
+for py in "${pythons[@]}"; do
   ver=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
   echo "== Python $ver"
   venv="$root/build/venv-$ver"
