@@ -14,15 +14,7 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
     if (!number) return py::new_not_implemented();
     const double mine = quantity::ratio_of(obj->record);
     const double theirs = ratio_of(*number);
-    switch (op) {
-      case Py_LT: return py::new_bool(mine < theirs);
-      case Py_LE: return py::new_bool(mine <= theirs);
-      case Py_EQ: return py::new_bool(mine == theirs);
-      case Py_NE: return py::new_bool(mine != theirs);
-      case Py_GT: return py::new_bool(mine > theirs);
-      case Py_GE: return py::new_bool(mine >= theirs);
-      default: return py::raise_internal(error::internal_failure("invalid compareop"));
-    }
+    return py::compare_doubles(mine, theirs, op);
   });
 }
 

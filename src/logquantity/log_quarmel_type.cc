@@ -33,47 +33,26 @@ constexpr MethodSpec kLog{kType, "log", Kind::Instance, {}};
 constexpr MethodSpec kDunderLog10{kType, "__log10__", Kind::Instance, {}};
 constexpr MethodSpec kLog10{kType, "log10", Kind::Instance, {}};
 
-constexpr int kClassFast = METH_FASTCALL | METH_KEYWORDS | METH_CLASS;
-constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
-
-template <class F>
-void* fn(F f) {
-  return reinterpret_cast<void*>(f);
-}
-
-// Methods with parameters and methods without, all under shared access unless stated.
-template <const MethodSpec& spec, auto body, Access access = Access::Shared>
-PyMethodDef method() {
-  return method_def(spec, fn(instance_method<LogQuarmelObject, access, spec, body>), kFast);
-}
-
-template <const MethodSpec& spec, auto body>
-PyMethodDef noargs() {
-  return method_def(spec, fn(noargs_method<LogQuarmelObject, Access::Shared, body>), METH_NOARGS);
-}
-
-// A unary slot (str, int, -x, ...) under shared access, like the no-argument methods.
-template <auto body>
-PyObject* unary_slot(PyObject* self) noexcept {
-  return noargs_method<LogQuarmelObject, Access::Shared, body>(self, nullptr);
-}
+using L = LogQuarmelObject;
+constexpr auto kShared = Access::Shared;
+constexpr auto kExclusive = Access::Exclusive;
 
 std::vector<PyMethodDef> make_methods() {
   return {
-      method_def(kUnit, fn(class_method<kUnit, lq::unit>), kClassFast),
-      method<kAsUnit, lq::as_unit>(),
-      method<kAsNumber, lq::as_number>(),
-      noargs<kAsUnitless, lq::as_unitless>(),
-      method<kRoundSfig, lq::round_sfig, Access::Exclusive>(),
-      method<kDiv, lq::div>(),
-      method<kRdiv, lq::rdiv>(),
-      method<kRound, lq::round>(),
-      noargs<kDunderExp, lq::exp>(),
-      noargs<kExp, lq::exp>(),
-      noargs<kDunderLog, lq::log>(),
-      noargs<kLog, lq::log>(),
-      noargs<kDunderLog10, lq::log10>(),
-      noargs<kLog10, lq::log10>(),
+      class_entry<kUnit, lq::unit>(),
+      instance_entry<L, kAsUnit, kShared, lq::as_unit>(),
+      instance_entry<L, kAsNumber, kShared, lq::as_number>(),
+      noargs_entry<L, kAsUnitless, kShared, lq::as_unitless>(),
+      instance_entry<L, kRoundSfig, kExclusive, lq::round_sfig>(),
+      instance_entry<L, kDiv, kShared, lq::div>(),
+      instance_entry<L, kRdiv, kShared, lq::rdiv>(),
+      instance_entry<L, kRound, kShared, lq::round>(),
+      noargs_entry<L, kDunderExp, kShared, lq::exp>(),
+      noargs_entry<L, kExp, kShared, lq::exp>(),
+      noargs_entry<L, kDunderLog, kShared, lq::log>(),
+      noargs_entry<L, kLog, kShared, lq::log>(),
+      noargs_entry<L, kDunderLog10, kShared, lq::log10>(),
+      noargs_entry<L, kLog10, kShared, lq::log10>(),
       PyMethodDef{nullptr, nullptr, 0, nullptr},
   };
 }
@@ -86,21 +65,21 @@ PyType_Spec* log_quarmel_type_spec() {
   // rich comparison and no hash, instances are unhashable.
   // clang-format off
   static PyType_Slot slots[] = {
-      {Py_tp_dealloc,     fn(dealloc_instance<LogQuarmelObject>)},
+      {Py_tp_dealloc,     function_pointer(dealloc_instance<L>)},
       {Py_tp_methods,     methods.data()},
-      {Py_tp_str,         fn(unary_slot<lq::text>)},
-      {Py_tp_repr,        fn(unary_slot<lq::text>)},
-      {Py_nb_int,         fn(unary_slot<lq::as_int>)},
-      {Py_nb_float,       fn(unary_slot<lq::as_unitless>)},
-      {Py_nb_positive,    fn(unary_slot<lq::positive>)},
-      {Py_nb_negative,    fn(unary_slot<lq::negative>)},
-      {Py_nb_absolute,    fn(unary_slot<lq::absolute>)},
-      {Py_nb_add,         fn(lq::add)},
-      {Py_nb_subtract,    fn(lq::subtract)},
-      {Py_nb_multiply,    fn(lq::multiply)},
-      {Py_nb_true_divide, fn(lq::true_divide)},
-      {Py_nb_power,       fn(lq::power)},
-      {Py_tp_richcompare, fn(lq::richcompare)},
+      {Py_tp_str,         function_pointer(unary_slot<L, kShared, lq::text>)},
+      {Py_tp_repr,        function_pointer(unary_slot<L, kShared, lq::text>)},
+      {Py_nb_int,         function_pointer(unary_slot<L, kShared, lq::as_int>)},
+      {Py_nb_float,       function_pointer(unary_slot<L, kShared, lq::as_unitless>)},
+      {Py_nb_positive,    function_pointer(unary_slot<L, kShared, lq::positive>)},
+      {Py_nb_negative,    function_pointer(unary_slot<L, kShared, lq::negative>)},
+      {Py_nb_absolute,    function_pointer(unary_slot<L, kShared, lq::absolute>)},
+      {Py_nb_add,         function_pointer(lq::add)},
+      {Py_nb_subtract,    function_pointer(lq::subtract)},
+      {Py_nb_multiply,    function_pointer(lq::multiply)},
+      {Py_nb_true_divide, function_pointer(lq::true_divide)},
+      {Py_nb_power,       function_pointer(lq::power)},
+      {Py_tp_richcompare, function_pointer(lq::richcompare)},
       {0, nullptr},
   };
   // clang-format on

@@ -167,4 +167,16 @@ std::optional<std::int32_t> int32_argument(PyObject* o, const char* param) noexc
   return value;
 }
 
+PyObject* compare_doubles(double a, double b, int op) noexcept {
+  switch (op) {
+    case Py_LT: return new_bool(a < b);
+    case Py_LE: return new_bool(a <= b);
+    case Py_EQ: return new_bool(a == b);
+    case Py_NE: return new_bool(a != b);
+    case Py_GT: return new_bool(a > b);
+    case Py_GE: return new_bool(a >= b);
+    default: return raise_internal(error::internal_failure("invalid compareop"));
+  }
+}
+
 }  // namespace quarmel::py

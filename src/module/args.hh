@@ -106,4 +106,47 @@ PyObject* class_method(PyObject* cls, PyObject* const* args, Py_ssize_t nargsf,
 // spec. Docstrings are kept for the life of the process, as the type needs them.
 PyMethodDef method_def(const MethodSpec& spec, void* function, int flags);
 
+template <class F>
+void* function_pointer(F f) noexcept {
+  return reinterpret_cast<void*>(f);
+}
+
+// Method-table entries, one per kind of method; each derives its wrapper from the spec.
+template <class Object, const MethodSpec& spec, Access access, auto body>
+PyMethodDef instance_entry() {
+  return method_def(spec, function_pointer(instance_method<Object, access, spec, body>),
+                    METH_FASTCALL | METH_KEYWORDS);
+}
+
+template <class Object, const MethodSpec& spec, Access access, auto body>
+PyMethodDef noargs_entry() {
+  return method_def(spec, function_pointer(noargs_method<Object, access, body>), METH_NOARGS);
+}
+
+template <const MethodSpec& spec, auto body>
+PyMethodDef class_entry() {
+  return method_def(spec, function_pointer(class_method<spec, body>),
+                    METH_FASTCALL | METH_KEYWORDS | METH_CLASS);
+}
+
+template <auto body>
+PyObject* class_noargs_method(PyObject* cls, PyObject*) noexcept {
+  return boundary([&] { return body(cls); });
+}
+
+template <const MethodSpec& spec, auto body>
+PyMethodDef class_noargs_entry() {
+  return method_def(spec, function_pointer(class_noargs_method<body>), METH_NOARGS | METH_CLASS);
+}
+
+// A slot that takes only self (str, int, -x, ...), with the access it needs.
+template <class Object, Access access, auto body>
+PyObject* unary_slot(PyObject* self) noexcept {
+  return noargs_method<Object, access, body>(self, nullptr);
+}
+
+// The result of comparing two doubles under a rich-comparison code, as IEEE
+// comparisons (NaN compares false except for !=).
+PyObject* compare_doubles(double a, double b, int op) noexcept;
+
 }  // namespace quarmel::py

@@ -7,14 +7,14 @@
 namespace quarmel::py {
 
 using BorrowFlag = std::atomic<std::uint32_t>;
-inline constexpr std::uint32_t kExclusive = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kExclusiveFlag = 0xFFFFFFFFu;
 
 // Every operation is sequentially consistent: the flag publishes the object's
 // record to the next holder, and a refusal never waits or retries.
 inline bool try_take_shared(BorrowFlag& flag) noexcept {
   std::uint32_t current = flag.load(std::memory_order_seq_cst);
   for (;;) {
-    if (current == kExclusive) return false;
+    if (current == kExclusiveFlag) return false;
     if (flag.compare_exchange_weak(current, current + 1, std::memory_order_seq_cst)) return true;
     // Lost a race: `current` now holds the fresh value, look again.
   }
@@ -26,7 +26,7 @@ inline void release_shared(BorrowFlag& flag) noexcept {
 
 inline bool try_take_exclusive(BorrowFlag& flag) noexcept {
   std::uint32_t expected = 0;
-  return flag.compare_exchange_strong(expected, kExclusive, std::memory_order_seq_cst);
+  return flag.compare_exchange_strong(expected, kExclusiveFlag, std::memory_order_seq_cst);
 }
 
 inline void release_exclusive(BorrowFlag& flag) noexcept { flag.store(0, std::memory_order_seq_cst); }

@@ -96,20 +96,11 @@ PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
   });
 }
 
-PyObject* unary(PyObject* o, double (*sign)(double), bool normalise) noexcept {
-  return py::boundary([&]() -> PyObject* {
-    auto* self = py::as_quarmel(o);
-    py::SharedBorrow hold(self->borrow);
-    if (!hold) return py::raise_already_mutably_borrowed();
-    QuarmelRecord raw{self->record.unit, sign(self->record.value)};
-    if (!normalise) return py::new_quarmel(std::move(raw));
-    return finish(ss_internal(std::move(raw)));
-  });
+PyObject* unary(QuarmelObject* self, double value, bool normalise) {
+  QuarmelRecord raw{self->record.unit, value};
+  if (!normalise) return py::new_quarmel(std::move(raw));
+  return finish(ss_internal(std::move(raw)));
 }
-
-double flip_sign(double v) { return -v; }
-double keep_sign(double v) { return v; }
-double clear_sign(double v) { return std::fabs(v); }
 
 PyObject* division_method(QuarmelObject* self, const Args& args, Side side) {
   auto other = unit_operand_argument(args[0], "other");
@@ -153,9 +144,11 @@ PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
   });
 }
 
-PyObject* nb_negative(PyObject* self) noexcept { return unary(self, flip_sign, true); }
-PyObject* nb_positive(PyObject* self) noexcept { return unary(self, keep_sign, true); }
-PyObject* nb_absolute(PyObject* self) noexcept { return unary(self, clear_sign, false); }
+PyObject* negative(QuarmelObject* self) { return unary(self, -self->record.value, true); }
+PyObject* positive(QuarmelObject* self) { return unary(self, self->record.value, true); }
+PyObject* absolute(QuarmelObject* self) {
+  return unary(self, std::fabs(self->record.value), false);  // not normalised
+}
 
 PyObject* div_method(QuarmelObject* self, const Args& args) {
   return division_method(self, args, Side::Left);

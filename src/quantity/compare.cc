@@ -15,17 +15,7 @@ PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
     // Converting other into self's unit puts other's unit text first in the error.
     auto converted = converted_value(other->quantity, self->record.unit);
     if (!converted) return py::raise_failure(converted);
-    const double a = self->record.value;
-    const double b = *converted;
-    switch (op) {
-      case Py_LT: return py::new_bool(a < b);
-      case Py_LE: return py::new_bool(a <= b);
-      case Py_EQ: return py::new_bool(a == b);
-      case Py_NE: return py::new_bool(a != b);
-      case Py_GT: return py::new_bool(a > b);
-      case Py_GE: return py::new_bool(a >= b);
-      default: return py::raise_internal(error::internal_failure("invalid compareop"));
-    }
+    return py::compare_doubles(self->record.value, *converted, op);
   });
 }
 

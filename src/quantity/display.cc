@@ -11,7 +11,7 @@ namespace quarmel::quantity {
 
 namespace {
 
-PyObject* text(const std::string& s) {
+PyObject* new_text(const std::string& s) {
   return PyUnicode_DecodeUTF8(s.data(), Py_ssize_t(s.size()), "replace");
 }
 
@@ -35,33 +35,28 @@ PyObject* rounded(QuarmelObject* self, double value) {
 
 }  // namespace
 
-PyObject* str(PyObject* o) noexcept {
-  return py::boundary([&]() -> PyObject* {
-    auto* self = py::as_quarmel(o);
-    py::ExclusiveBorrow hold(self->borrow);
-    if (!hold) return py::raise_already_borrowed();
-    if (!normalise(self)) return nullptr;
-    auto simplest = simplify_unit(self->record.unit);
-    if (!simplest) return py::raise_failure(simplest);
-    // Only the text shows the fully simplified unit; the object keeps its own.
-    auto shown = converted_value(self->record, *simplest);
-    if (!shown) {
-      // Only fractional dimensions can make the simplified unit differ in some
-      // bit; then the quantity is shown as it is held.
-      return text(value_and_unit(self->record.value, " ", unit::as_string(self->record.unit)));
-    }
-    return text(value_and_unit(*shown, " ", unit::as_string(*simplest)));
-  });
+PyObject* text(QuarmelObject* self) {
+  if (!normalise(self)) return nullptr;
+  auto simplest = simplify_unit(self->record.unit);
+  if (!simplest) return py::raise_failure(simplest);
+  // Only the text shows the fully simplified unit; the object keeps its own.
+  auto shown = converted_value(self->record, *simplest);
+  if (!shown) {
+    // Only fractional dimensions can make the simplified unit differ in some
+    // bit; then the quantity is shown as it is held.
+    return new_text(value_and_unit(self->record.value, " ", unit::as_string(self->record.unit)));
+  }
+  return new_text(value_and_unit(*shown, " ", unit::as_string(*simplest)));
 }
 
 PyObject* latex(QuarmelObject* self) {
   if (!normalise(self)) return nullptr;
-  return text(value_and_unit(self->record.value, "~", unit::as_latex(self->record.unit)));
+  return new_text(value_and_unit(self->record.value, "~", unit::as_latex(self->record.unit)));
 }
 
 PyObject* descriptive(QuarmelObject* self) {
   if (!normalise(self)) return nullptr;
-  return text(value_and_unit(self->record.value, " ", unit::as_descriptive_string(self->record.unit)));
+  return new_text(value_and_unit(self->record.value, " ", unit::as_descriptive_string(self->record.unit)));
 }
 
 PyObject* round(QuarmelObject* self, const Args& args) {
@@ -89,22 +84,10 @@ PyObject* round_sfig(QuarmelObject* self, const Args& args) {
   return rounded(self, round_to(v, m));
 }
 
-PyObject* nb_int(PyObject* o) noexcept {
-  return py::boundary([&]() -> PyObject* {
-    auto* self = py::as_quarmel(o);
-    py::SharedBorrow hold(self->borrow);
-    if (!hold) return py::raise_already_mutably_borrowed();
-    return PyLong_FromLong(saturating_int32(self->record.value));
-  });
+PyObject* as_int(QuarmelObject* self) {
+  return PyLong_FromLong(saturating_int32(self->record.value));
 }
 
-PyObject* nb_float(PyObject* o) noexcept {
-  return py::boundary([&]() -> PyObject* {
-    auto* self = py::as_quarmel(o);
-    py::SharedBorrow hold(self->borrow);
-    if (!hold) return py::raise_already_mutably_borrowed();
-    return PyFloat_FromDouble(self->record.value);
-  });
-}
+PyObject* as_float(QuarmelObject* self) { return PyFloat_FromDouble(self->record.value); }
 
 }  // namespace quarmel::quantity

@@ -34,20 +34,20 @@ PyObject* nb_subtract(PyObject* a, PyObject* b) noexcept;
 PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept;
 PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept;
 PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept;
-PyObject* nb_negative(PyObject* self) noexcept;
-PyObject* nb_positive(PyObject* self) noexcept;
-PyObject* nb_absolute(PyObject* self) noexcept;
+PyObject* negative(QuarmelObject* self);
+PyObject* positive(QuarmelObject* self);
+PyObject* absolute(QuarmelObject* self);
 
 // Comparison.
 PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept;
 
 // Display, rounding and numbers.
-PyObject* str(PyObject* self) noexcept;
+PyObject* text(QuarmelObject* self);
 PyObject* latex(QuarmelObject* self);
 PyObject* descriptive(QuarmelObject* self);
 PyObject* round(QuarmelObject* self, const Args& args);
 PyObject* round_sfig(QuarmelObject* self, const Args& args);
-PyObject* nb_int(PyObject* self) noexcept;
-PyObject* nb_float(PyObject* self) noexcept;
+PyObject* as_int(QuarmelObject* self);
+PyObject* as_float(QuarmelObject* self);
 
 }  // namespace quarmel::quantity

@@ -43,57 +43,35 @@ constexpr MethodSpec kLog10{kType, "log10", Kind::Instance, {}};
 constexpr MethodSpec kDescriptive{kType, "descriptive", Kind::Instance, {}};
 constexpr MethodSpec kLatex{kType, "latex", Kind::Instance, {}};
 
-constexpr int kClassFast = METH_FASTCALL | METH_KEYWORDS | METH_CLASS;
-constexpr int kClassNoArgs = METH_NOARGS | METH_CLASS;
-constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
-constexpr int kNoArgs = METH_NOARGS;
-
+using Q = QuarmelObject;
 constexpr auto kShared = Access::Shared;
 constexpr auto kExclusive = Access::Exclusive;
 
-PyObject* empty_entry(PyObject* cls, PyObject*) noexcept {
-  return boundary([&] { return q::empty(cls); });
-}
-
-template <class F>
-void* fn(F f) {
-  return reinterpret_cast<void*>(f);
-}
-
-template <const MethodSpec& spec, Access access, auto body>
-PyMethodDef with_args() {
-  return method_def(spec, fn(instance_method<QuarmelObject, access, spec, body>), kFast);
-}
-
-template <const MethodSpec& spec, Access access, auto body>
-PyMethodDef without_args() {
-  return method_def(spec, fn(noargs_method<QuarmelObject, access, body>), kNoArgs);
-}
-
+// Table order is the order the class lists its methods in.
 std::vector<PyMethodDef> make_methods() {
   return {
-      method_def(kUnit, fn(class_method<kUnit, q::unit>), kClassFast),
-      method_def(kConstant, fn(class_method<kConstant, q::constant>), kClassFast),
-      method_def(kEmpty, fn(empty_entry), kClassNoArgs),
-      method_def(kCustom, fn(class_method<kCustom, q::custom>), kClassFast),
-      with_args<kAsUnit, kShared, q::as_unit>(),
-      with_args<kAsNumber, kShared, q::as_number>(),
-      without_args<kAsUnitless, kShared, q::as_unitless>(),
-      without_args<kAsBaseUnits, kShared, q::as_base_units>(),
-      with_args<kRoundSfig, kExclusive, q::round_sfig>(),
-      without_args<kSimplify, kShared, q::simplify>(),
-      without_args<kSimplifyInplace, kExclusive, q::simplify_inplace>(),
-      with_args<kDiv, kShared, q::div_method>(),
-      with_args<kRdiv, kShared, q::rdiv_method>(),
-      with_args<kRound, kExclusive, q::round>(),
-      without_args<kExpDunder, kShared, q::exp>(),
-      without_args<kExp, kShared, q::exp>(),
-      without_args<kLogDunder, kShared, q::log>(),
-      without_args<kLog, kShared, q::log>(),
-      without_args<kLog10Dunder, kShared, q::log10>(),
-      without_args<kLog10, kShared, q::log10>(),
-      without_args<kDescriptive, kExclusive, q::descriptive>(),
-      without_args<kLatex, kExclusive, q::latex>(),
+      class_entry<kUnit, q::unit>(),
+      class_entry<kConstant, q::constant>(),
+      class_noargs_entry<kEmpty, q::empty>(),
+      class_entry<kCustom, q::custom>(),
+      instance_entry<Q, kAsUnit, kShared, q::as_unit>(),
+      instance_entry<Q, kAsNumber, kShared, q::as_number>(),
+      noargs_entry<Q, kAsUnitless, kShared, q::as_unitless>(),
+      noargs_entry<Q, kAsBaseUnits, kShared, q::as_base_units>(),
+      instance_entry<Q, kRoundSfig, kExclusive, q::round_sfig>(),
+      noargs_entry<Q, kSimplify, kShared, q::simplify>(),
+      noargs_entry<Q, kSimplifyInplace, kExclusive, q::simplify_inplace>(),
+      instance_entry<Q, kDiv, kShared, q::div_method>(),
+      instance_entry<Q, kRdiv, kShared, q::rdiv_method>(),
+      instance_entry<Q, kRound, kExclusive, q::round>(),
+      noargs_entry<Q, kExpDunder, kShared, q::exp>(),
+      noargs_entry<Q, kExp, kShared, q::exp>(),
+      noargs_entry<Q, kLogDunder, kShared, q::log>(),
+      noargs_entry<Q, kLog, kShared, q::log>(),
+      noargs_entry<Q, kLog10Dunder, kShared, q::log10>(),
+      noargs_entry<Q, kLog10, kShared, q::log10>(),
+      noargs_entry<Q, kDescriptive, kExclusive, q::descriptive>(),
+      noargs_entry<Q, kLatex, kExclusive, q::latex>(),
       PyMethodDef{nullptr, nullptr, 0, nullptr},
   };
 }
@@ -102,25 +80,30 @@ std::vector<PyMethodDef> make_methods() {
 
 PyType_Spec* quarmel_type_spec() {
   static std::vector<PyMethodDef> methods = make_methods();
+  // Printing normalises the object in place, hence exclusive access; every
+  // other slot only reads it. No hash slot: with rich comparison and no hash,
+  // instances are unhashable.
+  // clang-format off
   static PyType_Slot slots[] = {
-      {Py_tp_doc, const_cast<char*>("Unit! yippee")},
-      {Py_tp_dealloc, fn(dealloc_instance<QuarmelObject>)},
-      {Py_tp_methods, methods.data()},
-      {Py_tp_str, fn(q::str)},
-      {Py_tp_repr, fn(q::str)},
-      {Py_tp_richcompare, fn(q::richcompare)},
-      {Py_nb_int, fn(q::nb_int)},
-      {Py_nb_float, fn(q::nb_float)},
-      {Py_nb_positive, fn(q::nb_positive)},
-      {Py_nb_negative, fn(q::nb_negative)},
-      {Py_nb_absolute, fn(q::nb_absolute)},
-      {Py_nb_add, fn(q::nb_add)},
-      {Py_nb_subtract, fn(q::nb_subtract)},
-      {Py_nb_multiply, fn(q::nb_multiply)},
-      {Py_nb_true_divide, fn(q::nb_true_divide)},
-      {Py_nb_power, fn(q::nb_power)},
+      {Py_tp_doc,         const_cast<char*>("Unit! yippee")},
+      {Py_tp_dealloc,     function_pointer(dealloc_instance<Q>)},
+      {Py_tp_methods,     methods.data()},
+      {Py_tp_str,         function_pointer(unary_slot<Q, kExclusive, q::text>)},
+      {Py_tp_repr,        function_pointer(unary_slot<Q, kExclusive, q::text>)},
+      {Py_tp_richcompare, function_pointer(q::richcompare)},
+      {Py_nb_int,         function_pointer(unary_slot<Q, kShared, q::as_int>)},
+      {Py_nb_float,       function_pointer(unary_slot<Q, kShared, q::as_float>)},
+      {Py_nb_positive,    function_pointer(unary_slot<Q, kShared, q::positive>)},
+      {Py_nb_negative,    function_pointer(unary_slot<Q, kShared, q::negative>)},
+      {Py_nb_absolute,    function_pointer(unary_slot<Q, kShared, q::absolute>)},
+      {Py_nb_add,         function_pointer(q::nb_add)},
+      {Py_nb_subtract,    function_pointer(q::nb_subtract)},
+      {Py_nb_multiply,    function_pointer(q::nb_multiply)},
+      {Py_nb_true_divide, function_pointer(q::nb_true_divide)},
+      {Py_nb_power,       function_pointer(q::nb_power)},
       {0, nullptr},
   };
+  // clang-format on
   static PyType_Spec spec = {"quarmel.Quarmel", sizeof(QuarmelObject), 0, kTypeFlags, slots};
   return &spec;
 }
