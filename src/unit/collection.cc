@@ -33,6 +33,12 @@ UnitMap merge(const UnitMap& left, const UnitMap& right, double sign) {
   return out;
 }
 
+// pow(x, 1) is exactly x for every x (NaN included), and exponent 1 is by far
+// the most common, so it skips the library call without changing any result.
+double unit_power(double base, double exponent) noexcept {
+  return exponent == 1.0 ? base : std::pow(base, exponent);
+}
+
 struct BaseUnits {
   std::array<SingleUnit, 8> units;
   BaseUnits()
@@ -73,7 +79,7 @@ UnitCollection UnitCollection::from_single_unit_hashmap(UnitMap map) {
     for (std::size_t i = 0; i < single_unit::kDimensionCount; ++i) {
       c.dimensions[i] += entry.exponent * d[i];
     }
-    c.scale *= std::pow(entry.unit.scale(), entry.exponent);
+    c.scale *= unit_power(entry.unit.scale(), entry.exponent);
   }
   c.units = std::move(map);
   return c;
@@ -104,7 +110,7 @@ UnitCollection UnitCollection::pow(double p) const {
   c.units.reserve(units.size());
   for (const UnitEntry& entry : units) c.units.emplace_back(UnitEntry{entry.unit, p * entry.exponent});
   for (std::size_t i = 0; i < single_unit::kDimensionCount; ++i) c.dimensions[i] = dimensions[i] * p;
-  c.scale = std::pow(scale, p);
+  c.scale = unit_power(scale, p);
   return c;
 }
 
