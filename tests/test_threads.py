@@ -1,6 +1,7 @@
 """The per-object borrow flag under threads: refusals never wait, results are never torn."""
 
 import math
+import sys
 import threading
 import time
 
@@ -174,8 +175,15 @@ def test_reentrant_str_raising_the_refusal_is_reported_as_unraisable(unraisable)
 
 def slow_to_print():
     # Several interchangeable units make str() run the full simplification, during which the
-    # object is held exclusively (and the interpreter lock, where there is one, is released).
+    # object is held exclusively.
     return Quarmel.unit("m5.ft5")
+
+
+# With an interpreter lock, a method that holds an object exclusively never lets another
+# Python thread run before it lets go, so these collisions can only happen without the lock.
+needs_free_threading = pytest.mark.skipif(
+    getattr(sys, "_is_gil_enabled", lambda: True)(),
+    reason="the interpreter lock keeps other threads out while an object is held exclusively")
 
 
 def race_against_exclusive_holder(q, probe, wanted, seconds=10.0):
@@ -217,6 +225,7 @@ def race_against_exclusive_holder(q, probe, wanted, seconds=10.0):
     return messages if wanted in messages else None
 
 
+@needs_free_threading
 @pytest.mark.parametrize("probe", [float, lambda q: q.as_number("m5.ft5"), lambda q: q == q,
                                    lambda q: q.as_base_units()],
                          ids=["float", "as_number", "eq", "as_base_units"])
@@ -229,6 +238,7 @@ def test_shared_access_is_refused_while_another_thread_prints(probe):
     assert messages <= {EXCLUSIVE_HELD}
 
 
+@needs_free_threading
 def test_second_exclusive_access_is_refused_while_another_thread_prints():
     q = slow_to_print()
     messages = race_against_exclusive_holder(q, lambda x: x.simplify_inplace(), SHARED_HELD)
@@ -237,6 +247,7 @@ def test_second_exclusive_access_is_refused_while_another_thread_prints():
     assert messages == {SHARED_HELD}
 
 
+@needs_free_threading
 def test_operator_skips_an_operand_held_exclusively():
     q = slow_to_print()
     outcomes = set()
@@ -248,8 +259,7 @@ def test_operator_skips_an_operand_held_exclusively():
             assert "unsupported operand" in str(e)
             outcomes.add("skipped")
             raise RuntimeError(EXCLUSIVE_HELD) from None
-        # Checked without printing: printing would release the interpreter lock in step with
-        # the other thread and could keep the two from ever colliding.
+        # Checked without printing, which would take the object exclusively itself.
         assert float(r) == 2.0 and r.as_number("m5.ft5") == 2.0
 
     if race_against_exclusive_holder(q, probe, EXCLUSIVE_HELD) is None:

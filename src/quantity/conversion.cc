@@ -39,14 +39,14 @@ error::Result<error::Done> ss_inpl_internal(QuarmelRecord& q) {
 }
 
 error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c) {
-  if (c.size() <= 1) return unit::simplify(c);  // nothing to search: keep the lock
-  // The search never touches Python objects, and the record stays guarded by
-  // the caller's borrow while the lock is released.
-  struct Released {
-    PyThreadState* saved = PyEval_SaveThread();
-    ~Released() { PyEval_RestoreThread(saved); }  // also when an exception unwinds
-  } released;
-  return unit::simplify(c);
+  // Only a search that turns to helper threads waits long enough to be worth
+  // releasing the interpreter lock; it never touches Python objects, and the
+  // record stays guarded by the caller's borrow meanwhile.
+  static constexpr unit::ParallelSection kReleaseLock{
+      [] { return static_cast<void*>(PyEval_SaveThread()); },
+      [](void* saved) { PyEval_RestoreThread(static_cast<PyThreadState*>(saved)); },
+  };
+  return unit::simplify(c, kReleaseLock);
 }
 
 error::Result<double> unitless_value(const QuarmelRecord& q) {

@@ -17,8 +17,9 @@ error::Result<QuarmelRecord> as_unit_internal(const QuarmelRecord& q, unit::Unit
 error::Result<QuarmelRecord> ss_internal(QuarmelRecord q);
 error::Result<error::Done> ss_inpl_internal(QuarmelRecord& q);
 
-// Full simplification of a unit, with the interpreter's lock released while a
-// search may run, so other Python threads are not held up.
+// Full simplification of a unit; the interpreter's lock is released while a
+// search works on helper threads, so other Python threads are not held up.
+
 error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c);
 
 // The dimensionless value of q (converted into the empty unit).

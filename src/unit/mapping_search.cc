@@ -313,7 +313,16 @@ class HelperPool {
 
 // Runs the pending subtrees on the caller and the pool's helpers.
 error::Result<std::optional<Combination>> run_parallel(Shared& shared, const Combination& start,
-                                                       HelperPool& pool) {
+                                                       HelperPool& pool,
+                                                       const ParallelSection& section) {
+  // The caller's section spans the helpers' whole life, and ends on every way out.
+  struct Section {
+    const ParallelSection& hooks;
+    void* token = hooks.enter ? hooks.enter() : nullptr;
+    ~Section() {
+      if (hooks.leave) hooks.leave(token);
+    }
+  } stepped_aside{section};
   try {
     pool.spawn(start);
   } catch (const std::system_error& e) {
@@ -371,7 +380,7 @@ error::Result<SearchStart> make_search_start(const UnitCollection& s) {
 
 error::Result<std::optional<Combination>> simplify_mapping_algorithm(
     std::span<const std::int32_t> goals, const Combination& start, const Dimensions& target,
-    const SearchLimits& limits) {
+    const SearchLimits& limits, const ParallelSection& section) {
   try {
     Shared shared(goals, target);
     Explorer root(shared, start);
@@ -383,7 +392,7 @@ error::Result<std::optional<Combination>> simplify_mapping_algorithm(
       if (pool.slots() > 0) {
         shared.budget.store(root.remaining_budget(), std::memory_order_relaxed);
         root.hand_over_pending();
-        return run_parallel(shared, start, pool);
+        return run_parallel(shared, start, pool, section);
       }
       outcome = root.walk(kNoPause);
     }

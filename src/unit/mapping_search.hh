@@ -8,6 +8,7 @@
 
 #include "module/error.hh"
 #include "unit/collection.hh"
+#include "unit/simplify.hh"
 #include "unit/small_vector.hh"
 
 namespace quarmel::unit {
@@ -51,7 +52,7 @@ error::Result<SearchStart> make_search_start(const UnitCollection& s);
 // started ("failed to spawn thread ...").
 error::Result<std::optional<Combination>> simplify_mapping_algorithm(
     std::span<const std::int32_t> goals, const Combination& start, const Dimensions& target,
-    const SearchLimits& limits = {});
+    const SearchLimits& limits = {}, const ParallelSection& section = {});
 
 // Process-wide figures of the helper threads, for tests and benchmarks.
 namespace search_stats {
