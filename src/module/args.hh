@@ -111,7 +111,7 @@ void* function_pointer(F f) noexcept {
   return reinterpret_cast<void*>(f);
 }
 
-// Method-table entries, one per kind of method; each derives its wrapper from the spec.
+// Method-table entries, one per kind of method; each derives its wrapper from the declaration.
 template <class Object, const MethodSpec& spec, Access access, auto body>
 PyMethodDef instance_entry() {
   return method_def(spec, function_pointer(instance_method<Object, access, spec, body>),
