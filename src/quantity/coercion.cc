@@ -63,21 +63,21 @@ std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
   if (py::is_quarmel(o)) {
     auto record = copy_record<py::QuarmelObject>(o);
     if (!record) return std::nullopt;
-    return UnitCoercible{OperandKind::Quantity, std::move(*record)};
+    return UnitCoercible{std::move(*record)};
   }
   if (py::is_log_quarmel(o)) {
     auto record = copy_record<py::LogQuarmelObject>(o);
     if (!record) return std::nullopt;
-    return UnitCoercible{OperandKind::LogQuantity, dimensionless(ratio_of(*record))};
+    return UnitCoercible{dimensionless(ratio_of(*record))};
   }
   if (PyFloat_Check(o)) {
     // The stored double, never a __float__ call.
-    return UnitCoercible{OperandKind::Float, dimensionless(PyFloat_AS_DOUBLE(o))};
+    return UnitCoercible{dimensionless(PyFloat_AS_DOUBLE(o))};
   }
   if (PyLong_Check(o)) {
     auto i = py::int32_of(o);
     if (!i) return std::nullopt;
-    return UnitCoercible{OperandKind::Int, dimensionless(double(*i))};
+    return UnitCoercible{dimensionless(double(*i))};
   }
   if (PyUnicode_Check(o)) {
     auto text = py::utf8_of(o);
@@ -89,7 +89,7 @@ std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
     }
     QuarmelRecord r;
     r.unit = std::move(*parsed);
-    return UnitCoercible{OperandKind::Text, std::move(r)};
+    return UnitCoercible{std::move(r)};
   }
   py::raise_error(error::not_coercible_to_unit(text_form(o)));
   return std::nullopt;

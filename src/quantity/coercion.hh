@@ -8,13 +8,11 @@
 
 namespace quarmel::quantity {
 
-enum class OperandKind { Quantity, Float, Int, Text, LogQuantity };
-
 // A coerced operand, already made into the quantity it stands for: a quantity is
 // copied, a number is dimensionless, a unit text is 1.0 of its unit and a log
-// quantity is its linear ratio. Nothing refers back to the Python object.
+// quantity is its linear ratio. Nothing refers back to the Python object, and no
+// caller needs to know which kind of object it came from.
 struct UnitCoercible {
-  OperandKind kind;
   QuarmelRecord quantity;
 };
 

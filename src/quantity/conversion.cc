@@ -32,9 +32,13 @@ error::Result<QuarmelRecord> ss_internal(QuarmelRecord q) {
 }
 
 error::Result<error::Done> ss_inpl_internal(QuarmelRecord& q) {
-  auto normalised = ss_internal(q);
+  auto normalised = unit::simple_simplify(q.unit);
   if (!normalised) return std::move(normalised).forward_failure<error::Done>();
-  q = std::move(*normalised);  // unit and value change together, only on success
+  auto value = converted_value(q, *normalised);
+  if (!value) return std::move(value).forward_failure<error::Done>();
+  // Unit and value change together, and only once both are known.
+  q.unit = std::move(*normalised);
+  q.value = *value;
   return error::Done{};
 }
 
