@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from conftest import Quarmel, notes_of, qty, snapshot
+from conftest import LogQuarmel, Quarmel, notes_of, qty, snapshot
 
 TIMEOUT = 30.0  # seconds; every wait below is bounded by it
 
@@ -247,24 +247,50 @@ def test_second_exclusive_access_is_refused_while_another_thread_prints():
     assert messages == {SHARED_HELD}
 
 
+def exact(result):
+    """A result as something compared exactly: the raw value's bits and the printed form."""
+    if isinstance(result, (Quarmel, LogQuarmel)):
+        raw = float(result) if isinstance(result, Quarmel) else result.as_number()
+        return type(result).__name__, raw.hex(), str(result)
+    if isinstance(result, float):
+        return "float", result.hex()
+    return type(result).__name__, result
+
+
+# Operators and comparisons with the printed quantity on either side. Each must give its
+# exact single-threaded result or the refusal, never a TypeError from the interpreter (an
+# operand skipped), a result with the roles swapped, or an identity comparison.
+OPERAND_PROBES = {
+    "x*2": lambda x, y: x * 2,
+    "2*x": lambda x, y: 2 * x,
+    "x+y": lambda x, y: x + y,
+    "y+x": lambda x, y: y + x,
+    "y-x": lambda x, y: y - x,
+    "y/x": lambda x, y: y / x,
+    "x**2": lambda x, y: x ** 2,
+    "2**x": lambda x, y: 2 ** (x / x),
+    "x==y": lambda x, y: x == y,
+    "y==x": lambda x, y: y == x,
+    "x!=y": lambda x, y: x != y,
+    "y<x": lambda x, y: y < x,
+    "log*x": lambda x, y: LogQuarmel.unit("dB") * x,
+    "x*log": lambda x, y: x * LogQuarmel.unit("dB"),
+}
+
+
 @needs_free_threading
-def test_operator_skips_an_operand_held_exclusively():
+@pytest.mark.parametrize("probe", OPERAND_PROBES.values(), ids=OPERAND_PROBES.keys())
+def test_operator_refuses_an_operand_held_exclusively(probe):
     q = slow_to_print()
-    outcomes = set()
+    other = Quarmel.unit("m5.m5")
+    expected = exact(probe(q, other))
 
-    def probe(x):
-        try:
-            r = x * 2
-        except TypeError as e:
-            assert "unsupported operand" in str(e)
-            outcomes.add("skipped")
-            raise RuntimeError(EXCLUSIVE_HELD) from None
-        # Checked without printing, which would take the object exclusively itself.
-        assert float(r) == 2.0 and r.as_number("m5.ft5") == 2.0
+    def check(x):
+        # Checked without printing the operand, which would take it exclusively itself.
+        assert exact(probe(x, other)) == expected
 
-    if race_against_exclusive_holder(q, probe, EXCLUSIVE_HELD) is None:
+    if race_against_exclusive_holder(q, check, EXCLUSIVE_HELD) is None:
         pytest.skip("no collision with the printing thread within the time bound")
-    assert outcomes == {"skipped"}
 
 
 def test_many_threads_on_shared_objects_give_correct_results_or_refusals():
@@ -275,38 +301,35 @@ def test_many_threads_on_shared_objects_give_correct_results_or_refusals():
     barrier = threading.Barrier(n_threads)
     refusals = {SHARED_HELD, EXCLUSIVE_HELD}
 
-    def unsupported(e):
-        return isinstance(e, TypeError) and "unsupported operand" in str(e)
-
-    # name, call, expected result, and which failures a held operand may cause
+    # name, call and expected result; a held operand may only cause the refusal
     ops = [
-        ("a+b", lambda: float(a + b), 3500.0, unsupported),
-        ("b-a", lambda: float(b - a), 0.5, unsupported),
-        ("a*b", lambda: float(a * b), 3000.0, unsupported),
-        ("a/c", lambda: str(a / c), None, unsupported),
-        ("str a", lambda: str(a), "1500 [m]", None),
-        ("repr b", lambda: repr(b), "2 [km]", None),
-        ("str c", lambda: str(c), "1 [ft5.m5]", None),
-        ("latex a", lambda: a.latex(), "1500~\\mathrm{m}", None),
-        ("inplace a", lambda: a.simplify_inplace(), None, None),
-        ("inplace c", lambda: c.simplify_inplace(), None, None),
-        ("float a", lambda: float(a), 1500.0, None),
-        ("a<b", lambda: a < b, True, None),
-        ("a==b", lambda: a == b, False, None),
-        ("a in km", lambda: a.as_number("km"), 1.5, None),
-        ("a as b", lambda: float(a.as_unit(b)), 1.5, None),
-        ("round a", lambda: float(round(a, -2)), 1500.0, None),
-        ("sfig b", lambda: float(b.round_sfig(1)), 2.0, None),
-        ("simplify c", lambda: float(c.simplify()), 1.0, None),
+        ("a+b", lambda: float(a + b), 3500.0),
+        ("b-a", lambda: float(b - a), 0.5),
+        ("a*b", lambda: float(a * b), 3000.0),
+        ("a/c", lambda: str(a / c), None),
+        ("str a", lambda: str(a), "1500 [m]"),
+        ("repr b", lambda: repr(b), "2 [km]"),
+        ("str c", lambda: str(c), "1 [ft5.m5]"),
+        ("latex a", lambda: a.latex(), "1500~\\mathrm{m}"),
+        ("inplace a", lambda: a.simplify_inplace(), None),
+        ("inplace c", lambda: c.simplify_inplace(), None),
+        ("float a", lambda: float(a), 1500.0),
+        ("a<b", lambda: a < b, True),
+        ("a==b", lambda: a == b, False),
+        ("a in km", lambda: a.as_number("km"), 1.5),
+        ("a as b", lambda: float(a.as_unit(b)), 1.5),
+        ("round a", lambda: float(round(a, -2)), 1500.0),
+        ("sfig b", lambda: float(b.round_sfig(1)), 2.0),
+        ("simplify c", lambda: float(c.simplify()), 1.0),
     ]
     problems = []
-    counts = {"ok": 0, "refused": 0, "skipped": 0}
+    counts = {"ok": 0, "refused": 0}
     lock = threading.Lock()
 
     def worker(seed):
         barrier.wait(TIMEOUT)
         for i in range(rounds):
-            name, call, expected, allowed = ops[(seed * 7 + i) % len(ops)]
+            name, call, expected = ops[(seed * 7 + i) % len(ops)]
             try:
                 result = call()
             except RuntimeError as e:
@@ -318,10 +341,7 @@ def test_many_threads_on_shared_objects_give_correct_results_or_refusals():
                 continue
             except Exception as e:  # noqa: BLE001 - every failure is examined
                 with lock:
-                    if allowed is not None and allowed(e):
-                        counts["skipped"] += 1
-                    else:
-                        problems.append((name, repr(e)))
+                    problems.append((name, repr(e)))
                 continue
             with lock:
                 if expected is not None and result != expected:
@@ -341,3 +361,77 @@ def test_many_threads_on_shared_objects_give_correct_results_or_refusals():
     assert counts["ok"] > 0
     # The objects survive intact.
     assert str(a) == "1500 [m]" and str(b) == "2 [km]" and str(c) == "1 [ft5.m5]"
+
+
+def stress_operations():
+    """Named calls on objects shared by every thread; some take their objects exclusively."""
+    a = Quarmel.unit("m5.ft5")  # printing runs the full simplification
+    b = Quarmel.unit("m5.m5")
+    c = qty(1500, "m")
+    d = qty(2, "km")
+    la = 3 * LogQuarmel.unit("dB")
+    lb = LogQuarmel.unit("B")
+    neper = LogQuarmel.unit("Np")
+    calls = {
+        "a+b": lambda: a + b, "b+a": lambda: b + a, "a-b": lambda: a - b, "b-a": lambda: b - a,
+        "a*b": lambda: a * b, "a/b": lambda: a / b, "b/a": lambda: b / a, "a**2": lambda: a ** 2,
+        "2*a": lambda: 2 * a, "a*2": lambda: a * 2, "-a": lambda: -a, "abs a": lambda: abs(a),
+        "c+d": lambda: c + d, "d-c": lambda: d - c, "c<d": lambda: c < d, "c==d": lambda: c == d,
+        "a==a2": lambda: a == a * 1, "c!=d": lambda: c != d, "d>=c": lambda: d >= c,
+        "str a": lambda: str(a), "repr c": lambda: repr(c), "latex a": lambda: a.latex(),
+        "words d": lambda: d.descriptive(), "inplace a": lambda: a.simplify_inplace(),
+        "simplify a": lambda: a.simplify(), "a as b": lambda: a.as_unit(b),
+        "c in km": lambda: c.as_number("km"), "round c": lambda: round(c, -2),
+        "sfig d": lambda: d.round_sfig(1), "float a": lambda: float(a),
+        "la+lb": lambda: la + lb, "lb+la": lambda: lb + la, "la-lb": lambda: la - lb,
+        "la*2": lambda: la * 2, "2*la": lambda: 2 * la, "la*lb": lambda: la * lb,
+        "a*la": lambda: a * la, "la*a": lambda: la * a, "la==lb": lambda: la == lb,
+        "la<lb": lambda: la < lb, "str la": lambda: str(la), "la in Np": lambda: la.as_unit(neper),
+    }
+    return [a, b, c, d, la, lb, neper], calls
+
+
+def test_stress_every_result_is_exact_or_refused():
+    objects, calls = stress_operations()
+    for o in objects:
+        str(o)  # printing normalises in place once; after that every call is repeatable
+    expected = {name: exact(call()) for name, call in calls.items()}
+    names = list(calls)
+    n_threads = 8
+    seconds = 6.0 if not getattr(sys, "_is_gil_enabled", lambda: True)() else 1.0
+    barrier = threading.Barrier(n_threads)
+    problems, lock = [], threading.Lock()
+    counts = [[0, 0] for _ in range(n_threads)]  # [exact, refused] per thread
+
+    def worker(index):
+        barrier.wait(TIMEOUT)
+        deadline = time.monotonic() + seconds
+        i = index
+        while time.monotonic() < deadline and not problems:
+            name = names[i % len(names)]
+            i += 3 + index  # each thread walks the calls in its own order
+            try:
+                got = exact(calls[name]())
+            except RuntimeError as e:
+                if str(e) in (SHARED_HELD, EXCLUSIVE_HELD):
+                    counts[index][1] += 1
+                    continue
+                got = repr(e)
+            except Exception as e:  # noqa: BLE001 - every failure is a problem here
+                got = repr(e)
+            if got != expected[name]:
+                with lock:
+                    problems.append((name, got, expected[name]))
+            else:
+                counts[index][0] += 1
+
+    threads = [threading.Thread(target=worker, args=(i,), daemon=True) for i in range(n_threads)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(seconds + TIMEOUT)
+    assert not any(t.is_alive() for t in threads), "threads did not finish in time"
+    assert problems == []
+    assert all(done > 0 for done, _ in counts)
+    # Nothing changed the shared objects.
+    assert {name: exact(call()) for name, call in calls.items()} == expected

@@ -81,35 +81,24 @@ PyObject* to_python(Outcome&& outcome) {
   return py::new_log_quarmel(std::move(std::get<LogQuarmelRecord>(outcome)));
 }
 
-// A third pow() argument must coerce like an operand; its value is never used.
-bool modulus_accepted(PyObject* modulus) {
-  return modulus == Py_None || quantity::quiet_number(modulus).has_value();
-}
-
-// Left operand first, then right; a side whose borrow is refused or whose
-// other operand does not coerce is skipped, and with no side left the
-// interpreter gets NotImplemented (and then asks a Quarmel operand's type).
+// Left operand first, then right; a third pow() argument must coerce like an
+// operand, though its value is never used.
 template <class Op>
 PyObject* dispatch(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
-  return py::boundary([&]() -> PyObject* {
-    if (py::is_log_quarmel(a)) {
-      LogQuarmelObject* self = py::as_log_quarmel(a);
-      py::SharedBorrow hold(self->borrow);
-      if (hold) {
-        auto other = quantity::quiet_number(b);
-        if (other && modulus_accepted(modulus)) return to_python(Op::left(self->record, *other));
-      }
-    }
-    if (py::is_log_quarmel(b)) {
-      LogQuarmelObject* self = py::as_log_quarmel(b);
-      py::SharedBorrow hold(self->borrow);
-      if (hold) {
-        auto other = quantity::quiet_number(a);
-        if (other && modulus_accepted(modulus)) return to_python(Op::right(*other, self->record));
-      }
-    }
-    return py::new_not_implemented();
-  });
+  if (modulus != Py_None) {
+    auto answer = py::boundary([&] { return py::unless_usable(quantity::quiet_number(modulus)); });
+    if (answer) return *answer;
+  }
+  return py::two_sided<LogQuarmelObject, py::is_log_quarmel>(
+      a, b,
+      [](const LogQuarmelRecord& self, PyObject* other) {
+        return py::with_operand(quantity::quiet_number(other),
+                                [&](PyNumber&& o) { return to_python(Op::left(self, o)); });
+      },
+      [](PyObject* other, const LogQuarmelRecord& self) {
+        return py::with_operand(quantity::quiet_number(other),
+                                [&](PyNumber&& o) { return to_python(Op::right(o, self)); });
+      });
 }
 
 // `other` of __div__ / __rdiv__: here a failed coercion is the caller's error.

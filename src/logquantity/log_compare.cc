@@ -11,9 +11,9 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
   if (!hold) return py::raise_already_mutably_borrowed();
   return py::boundary([&]() -> PyObject* {
     auto number = quantity::quiet_number(other);
-    if (!number) return py::new_not_implemented();
+    if (auto answer = py::unless_usable(number)) return *answer;
     const double mine = quantity::ratio_of(obj->record);
-    const double theirs = ratio_of(*number);
+    const double theirs = ratio_of(*number.operand);
     return py::compare_doubles(mine, theirs, op);
   });
 }

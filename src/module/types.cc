@@ -31,9 +31,28 @@ PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot, PyType_Spec* (*mak
   return type;
 }
 
+// A tracer of object lifetimes (3.13 and newer) saw the cached instance die,
+// so it is told of its second life.
+void report_reuse(PyObject* self) noexcept {
+#if PY_VERSION_HEX >= 0x030D0000
+  void* data = nullptr;
+  if (PyRefTracer tracer = PyRefTracer_GetTracer(&data)) tracer(self, PyRefTracer_CREATE, data);
+#else
+  (void)self;
+#endif
+}
+
 template <class Object, class Record>
 PyObject* new_instance(PyTypeObject* type, Record&& record) noexcept {
   if (!type) return nullptr;
+  InstanceCache* cache = attach_instance_cache();
+  if (PyObject* self = cache ? cache->take<kCacheKind<Object>>() : nullptr) {
+    // A cached instance already has its type, its one reference, a free
+    // borrow flag and an empty record.
+    reinterpret_cast<Object*>(self)->record = std::move(record);
+    report_reuse(self);
+    return self;
+  }
   PyObject* self = type->tp_alloc(type, 0);
   if (!self) return nullptr;  // the record is destroyed by the caller's scope
   auto* obj = reinterpret_cast<Object*>(self);

@@ -1,6 +1,9 @@
 // Type specs supplied by the quantity and log-quantity code, and the shared dealloc.
 #pragma once
 
+#include <type_traits>
+
+#include "module/instance_cache.hh"
 #include "module/records.hh"
 
 namespace quarmel::py {
@@ -9,12 +12,23 @@ namespace quarmel::py {
 PyType_Spec* quarmel_type_spec();
 PyType_Spec* log_quarmel_type_spec();
 
-// tp_dealloc of both types: destroy the record, free the memory, drop the type reference.
+// Which stack of the per-thread instance cache holds an object type.
+template <class Object>
+inline constexpr int kCacheKind = std::is_same_v<Object, QuarmelObject> ? 0 : 1;
+
+// tp_dealloc of both types: destroy the record, then keep the instance in the
+// thread's cache, or free the memory and drop the type reference.
 template <class Object>
 void dealloc_instance(PyObject* self) noexcept {
-  PyTypeObject* type = Py_TYPE(self);
   using Record = decltype(Object::record);
-  reinterpret_cast<Object*>(self)->record.~Record();
+  auto* obj = reinterpret_cast<Object*>(self);
+  if (InstanceCache* cache = current_instance_cache()) {
+    // A cached instance stays a whole object: an empty record owns nothing.
+    obj->record = Record{};
+    if (cache->keep<kCacheKind<Object>>(self)) return;
+  }
+  PyTypeObject* type = Py_TYPE(self);
+  obj->record.~Record();
   type->tp_free(self);
   Py_DECREF(type);
 }

@@ -62,38 +62,22 @@ PyObject* finish(Outcome&& r) {
   return py::new_quarmel(std::move(*r));
 }
 
-// The modulus of a three-argument pow is extracted as a number and then ignored.
-bool modulus_fits(PyObject* modulus) {
-  return modulus == Py_None || quiet_number(modulus).has_value();
-}
-
 using BinaryOp = Outcome (*)(const QuarmelRecord&, QuarmelRecord&&, Side);
 
-// Left operand first; a side whose operand does not coerce is skipped, and an
-// error after both operands were accepted is raised at once.
 template <BinaryOp op>
 PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
-  return py::boundary([&]() -> PyObject* {
-    if (py::is_quarmel(a)) {
-      auto* self = py::as_quarmel(a);
-      py::SharedBorrow hold(self->borrow);
-      if (hold) {
-        if (auto other = quiet_unit_operand(b)) {
-          return finish(op(self->record, std::move(other->quantity), Side::Left));
-        }
-      }
-    }
-    if (py::is_quarmel(b)) {
-      auto* self = py::as_quarmel(b);
-      py::SharedBorrow hold(self->borrow);
-      if (hold) {
-        auto other = quiet_unit_operand(a);
-        if (!other) return py::new_not_implemented();
-        return finish(op(self->record, std::move(other->quantity), Side::Right));
-      }
-    }
-    return py::new_not_implemented();
-  });
+  return py::two_sided<QuarmelObject, py::is_quarmel>(
+      a, b,
+      [](const QuarmelRecord& self, PyObject* other) {
+        return py::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& o) {
+          return finish(op(self, std::move(o.quantity), Side::Left));
+        });
+      },
+      [](PyObject* other, const QuarmelRecord& self) {
+        return py::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& o) {
+          return finish(op(self, std::move(o.quantity), Side::Right));
+        });
+      });
 }
 
 PyObject* unary(QuarmelObject* self, double value, bool normalise) {
@@ -122,26 +106,23 @@ PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept { return dispatch<multi
 PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept { return dispatch<divide>(a, b); }
 
 PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
-  return py::boundary([&]() -> PyObject* {
-    if (py::is_quarmel(a)) {
-      auto* self = py::as_quarmel(a);
-      py::SharedBorrow hold(self->borrow);
-      if (hold) {
-        auto exponent = quiet_unit_operand(b);
-        if (exponent && modulus_fits(modulus)) return finish(power(self->record, exponent->quantity));
-      }
-    }
-    if (py::is_quarmel(b)) {
-      auto* self = py::as_quarmel(b);
-      py::SharedBorrow hold(self->borrow);
-      if (hold) {
-        auto base = quiet_unit_operand(a);
-        if (!base || !modulus_fits(modulus)) return py::new_not_implemented();
-        return finish(power(base->quantity, self->record));
-      }
-    }
-    return py::new_not_implemented();
-  });
+  // The modulus of a three-argument pow must coerce as a number; its value is ignored.
+  if (modulus != Py_None) {
+    auto answer = py::boundary([&] { return py::unless_usable(quiet_number(modulus)); });
+    if (answer) return *answer;
+  }
+  return py::two_sided<QuarmelObject, py::is_quarmel>(
+      a, b,
+      [](const QuarmelRecord& self, PyObject* other) {
+        return py::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& exponent) {
+          return finish(power(self, exponent.quantity));
+        });
+      },
+      [](PyObject* other, const QuarmelRecord& self) {
+        return py::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& base) {
+          return finish(power(base.quantity, self));
+        });
+      });
 }
 
 PyObject* negative(QuarmelObject* self) { return unary(self, -self->record.value, true); }

@@ -95,21 +95,29 @@ std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
   return std::nullopt;
 }
 
-std::optional<UnitCoercible> quiet_unit_operand(PyObject* o) {
-  if (!py::is_quarmel(o) && !py::is_log_quarmel(o) && !PyFloat_Check(o) && !PyLong_Check(o) &&
-      !PyUnicode_Check(o)) {
-    return std::nullopt;
+py::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o) {
+  using Operand = py::SlotOperand<UnitCoercible>;
+  const bool quantity = py::is_quarmel(o) || py::is_log_quarmel(o);
+  if (!quantity && !PyFloat_Check(o) && !PyLong_Check(o) && !PyUnicode_Check(o)) {
+    return Operand::unusable();
   }
   auto operand = coerce_unit_operand(o);
-  if (!operand) PyErr_Clear();
-  return operand;
+  if (operand) return Operand::usable(std::move(*operand));
+  // Copying a quantity fails only on a refused borrow.
+  if (quantity) return Operand::refusal();
+  PyErr_Clear();
+  return Operand::unusable();
 }
 
-std::optional<PyNumber> quiet_number(PyObject* o) {
-  if (!PyFloat_Check(o) && !PyLong_Check(o) && !py::is_log_quarmel(o)) return std::nullopt;
+py::SlotOperand<PyNumber> quiet_number(PyObject* o) {
+  using Operand = py::SlotOperand<PyNumber>;
+  const bool quantity = py::is_log_quarmel(o);
+  if (!quantity && !PyFloat_Check(o) && !PyLong_Check(o)) return Operand::unusable();
   auto number = coerce_number(o);
-  if (!number) PyErr_Clear();
-  return number;
+  if (number) return Operand::usable(std::move(*number));
+  if (quantity) return Operand::refusal();
+  PyErr_Clear();
+  return Operand::unusable();
 }
 
 std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* param) {

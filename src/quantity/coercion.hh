@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "module/dispatch.hh"
 #include "module/records.hh"
 
 namespace quarmel::quantity {
@@ -32,10 +33,12 @@ std::optional<PyNumber> coerce_number(PyObject* o);
 std::optional<LogQuarmelRecord> copy_log_quarmel(PyObject* o);
 
 // The operator-slot flavour: a failed coercion is dropped there, so these give
-// nothing with no exception set, and never call str() on a rejected operand
-// (that could run arbitrary code, or normalise a Quarmel operand in place).
-std::optional<UnitCoercible> quiet_unit_operand(PyObject* o);
-std::optional<PyNumber> quiet_number(PyObject* o);
+// an unusable operand with no exception set, and never call str() on a
+// rejected operand (that could run arbitrary code, or normalise a Quarmel
+// operand in place). The one failure kept is a quantity operand's refused
+// borrow, which the slot raises.
+py::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o);
+py::SlotOperand<PyNumber> quiet_number(PyObject* o);
 
 // The named-method flavour: a failure also gets the note naming the parameter.
 std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* param);

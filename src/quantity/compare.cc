@@ -11,9 +11,9 @@ PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
     py::SharedBorrow hold(self->borrow);
     if (!hold) return py::raise_already_mutably_borrowed();
     auto other = quiet_unit_operand(other_object);
-    if (!other) return py::new_not_implemented();
+    if (auto answer = py::unless_usable(other)) return *answer;
     // Converting other into self's unit puts other's unit text first in the error.
-    auto converted = converted_value(other->quantity, self->record.unit);
+    auto converted = converted_value(other.operand->quantity, self->record.unit);
     if (!converted) return py::raise_failure(converted);
     return py::compare_doubles(self->record.value, *converted, op);
   });
