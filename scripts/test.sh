@@ -15,15 +15,27 @@ if ! [ -f /usr/include/gtest/gtest.h ]; then
   fi
 fi
 
+# Each interpreter is told apart by version and ABI: 3.13 and 3.13t are different
+# builds and get separate virtual environments and build folders.
+tag_of() {
+  "$1" -c 'import sys, sysconfig
+if sys.version_info >= (3, 11):
+    print("%d.%d%s" % (sys.version_info[:2] + ("t" if sysconfig.get_config_var("Py_GIL_DISABLED") else "",)))
+else:
+    print("None")' 2>/dev/null
+}
+
 interpreters() {
-  # The default python3 first, then every other CPython >= 3.11 that pyenv holds.
-  local seen="" py ver
-  for py in python3 "$HOME"/.pyenv/versions/*/bin/python3; do
+  # The default python3 first, then every other CPython >= 3.11 that pyenv holds, then
+  # any free-threaded build on the PATH or where scripts/provision_freethreaded.sh puts it.
+  local seen="" py tag
+  for py in python3 "$HOME"/.pyenv/versions/*/bin/python3 python3.13t python3.14t \
+      /opt/python3.13t/bin/python3.13t; do
     command -v "$py" >/dev/null 2>&1 || continue
-    ver=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2]) if sys.version_info >= (3, 11) else None' 2>/dev/null) || continue
-    [ "$ver" = "None" ] && continue
-    case " $seen " in *" $ver "*) continue ;; esac
-    seen="$seen $ver"
+    tag=$(tag_of "$py") || continue
+    [ -z "$tag" ] || [ "$tag" = "None" ] && continue
+    case " $seen " in *" $tag "*) continue ;; esac
+    seen="$seen $tag"
     echo "$py"
   done
 }
@@ -31,6 +43,16 @@ interpreters() {
 mapfile -t pythons < <(interpreters)
 first=${pythons[0]}
 "$first" -m pip install -q --disable-pip-version-check cmake ninja >/dev/null
+
+free_threaded=""
+for py in "${pythons[@]}"; do
+  case "$(tag_of "$py")" in *t) free_threaded="$py" ;; esac
+done
+if [ -z "$free_threaded" ]; then
+  echo "NOTE: no free-threaded interpreter (python3.13t or python3.14t) found: the suite runs" \
+    "with the GIL only and the thread tests that need it skip." \
+    "'bash scripts/provision_freethreaded.sh' builds one under /opt/python3.13t."
+fi
 
 echo "== C++ core tests"
 "$first" -m cmake -S . -B build/ci-core -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
@@ -46,12 +68,21 @@ echo "== C++ core tests under address and undefined-behaviour sanitizers"
 
 status=0
 for py in "${pythons[@]}"; do
-  ver=$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
-  echo "== Python $ver"
-  venv="$root/build/venv-$ver"
+  tag=$(tag_of "$py")
+  echo "== Python $tag ($py)"
+  venv="$root/build/venv-$tag"
   [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
-  "$venv/bin/python" -m pip install -q --disable-pip-version-check \
-    -C cmake.define.QUARMEL_WERROR=ON -C build-dir="build/wheel-$ver" ".[test]"
+  # numpy is only needed for one incidental test; a free-threaded build takes a wheel or skips it.
+  "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=numpy \
+    -C cmake.define.QUARMEL_WERROR=ON -C build-dir="build/wheel-$tag" ".[test]"
+  case "$tag" in
+    *t)
+      # The module declares that it runs without the GIL: importing it must not turn it on.
+      "$venv/bin/python" -W error -c 'import sys, quarmel
+assert not sys._is_gil_enabled(), "importing quarmel enabled the GIL"
+print("GIL disabled after import quarmel")' || status=1
+      ;;
+  esac
   "$venv/bin/python" -m pytest -q -p no:cacheprovider tests || status=1
 done
 exit $status

@@ -1,5 +1,6 @@
 """The per-object borrow flag under threads: refusals never wait, results are never torn."""
 
+import gc
 import math
 import sys
 import threading
@@ -435,3 +436,40 @@ def test_stress_every_result_is_exact_or_refused():
     assert all(done > 0 for done, _ in counts)
     # Nothing changed the shared objects.
     assert {name: exact(call()) for name, call in calls.items()} == expected
+
+
+def test_instances_cached_by_a_thread_are_freed_when_it_ends():
+    """Each thread keeps some released quantities for reuse; its end must free them."""
+
+    def work():
+        unit = Quarmel.unit("m")
+        made = [unit * i for i in range(100)]
+        assert float(made[-1]) == 99.0
+        del made  # more releases than one thread's cache keeps
+
+    def run(n_threads):
+        for _ in range(n_threads):
+            t = threading.Thread(target=work)
+            t.start()
+            t.join(TIMEOUT)
+
+    run(20)  # warm up whatever the interpreter itself keeps per thread
+    gc.collect()
+    before = sys.getallocatedblocks()
+    run(200)
+    gc.collect()
+    # Caches left behind would hold about 200 x 32 blocks.
+    assert sys.getallocatedblocks() - before < 500
+
+
+def test_reused_instances_start_fresh():
+    """An instance handed out again carries nothing of its previous life."""
+    for _ in range(3):
+        dead = [Quarmel.custom(f"thing{i}", f"th{i}", Quarmel.unit("m") ** 0.5) for i in range(64)]
+        dead += [qty(7, "km/hr") ** 3 for _ in range(64)]
+        del dead
+        fresh = [2 * Quarmel.unit("s") for _ in range(128)]
+        assert {str(q) for q in fresh} == {"2 [s]"}
+        assert all(q.simplify_inplace() is None for q in fresh)  # borrow flags all free
+        logs = [LogQuarmel.unit("Np") * 2 for _ in range(64)]
+        assert {str(q) for q in logs} == {"2 [Np]"}
