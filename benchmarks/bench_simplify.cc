@@ -110,16 +110,17 @@ int main() {
                  make({{kilogram, 1}, {meter, 2}, {second, -2}, {joule, -1}, {watt, 1}}));
   bench_simplify("{kg:1, m:2, s:-2} (no search)", make({{kilogram, 1}, {meter, 2}, {second, -2}}));
 
-  // An exhaustive search: lengths whose sums are inexact, so nothing in reach hits
-  // the target and the whole node budget is spent. Serial against the pool.
+  // An exhaustive search: every combination in reach is a whole number of hundredths
+  // (up to rounding), the target lies halfway between two, so the whole node budget
+  // is spent. Serial against the pool.
   const SingleUnit p = SingleUnit::make("p", "p", 0.0, 1.0, Dimensions{0, 0, 0, 0, 0, 0.64, 0, 0});
   const SingleUnit q = SingleUnit::make("q", "q", 0.0, 1.0, Dimensions{0, 0, 0, 0, 0, 0.76, 0, 0});
   const SingleUnit r = SingleUnit::make("r", "r", 0.0, 1.0, Dimensions{0, 0, 0, 0, 0, 0.13, 0, 0});
-  const Dimensions target{0, 0, 0, 0, 0, 107.1, 0, 0};
+  const Dimensions target{0, 0, 0, 0, 0, 107.105, 0, 0};
   SearchLimits serial;
   serial.max_helpers = 0;
   bench_search("exhaustive, serial", {&p, &q, &r}, 70, target, serial);
   bench_search("exhaustive, default", {&p, &q, &r}, 70, target, SearchLimits{});
-  bench_simplify("{p:70, q:70, r:70} (budget)", make({{p, 70}, {q, 70}, {r, 70}}));
+  bench_simplify("{p:70, q:70, r:70}", make({{p, 70}, {q, 70}, {r, 70}}));
   return 0;
 }

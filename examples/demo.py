@@ -21,8 +21,11 @@ def main():
     show("  in words", g.descriptive())
 
     boiling = 100 * Quarmel.unit("degree Celsius")
-    show("100 °C in °F", boiling.as_unit("°F"))
     show("100 °C in kelvin", boiling.as_unit("K"))
+    show("100 °C in °F, to 9 decimals", round(boiling.as_unit("°F"), 9))
+    show("32 °F in kelvin, to 9 decimals", round((32 * Quarmel.unit("°F")).as_unit("K"), 9))
+    expansion = 2e-5 / Quarmel.unit("°C")
+    show("expansion 2e-5 per °C, per kelvin", expansion.as_unit("1/K"))
 
     force = Quarmel.unit("kg.m/s2") * 3
     work = force * Quarmel.unit("ft")

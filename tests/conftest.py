@@ -1,9 +1,11 @@
 """Shared helpers for the quarmel Python tests: builders, exact float checks and reference models."""
 
+import ctypes
 import math
 import struct
 import sys
 from decimal import ROUND_HALF_UP, Decimal
+from fractions import Fraction
 
 import pytest
 
@@ -13,7 +15,8 @@ from quarmel import LogQuarmel, Quarmel
 DECIBEL_BASE = 1.2589254117941673
 FOOT = 0.3048
 FAHRENHEIT_SCALE = 0.5555555555555556
-FAHRENHEIT_OFFSET = -255.37
+# Absolute zero is -459.67 °F, so 0 °F is 459.67 x 5/9 K: the offset is minus that, to the nearest double.
+FAHRENHEIT_OFFSET = float(Fraction("-459.67") * Fraction(5, 9))
 CELSIUS_OFFSET = -273.15
 DEGREE_ANGLE = 0.017453292519943295
 
@@ -93,6 +96,18 @@ def raises_exactly(exc_type, message, fn, *args, **kwargs):
     if message is not None:
         assert str(info.value) == message
     return info.value
+
+
+def richcompare_slot(cls):
+    """The type's comparison slot as a callable, so a test can pass an operation code that the
+    interpreter itself never sends."""
+    get_slot = ctypes.pythonapi.PyType_GetSlot
+    get_slot.restype = ctypes.c_void_p
+    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
+    py_tp_richcompare = 67
+    prototype = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
+                                  ctypes.c_int)
+    return prototype(get_slot(cls, py_tp_richcompare))
 
 
 def notes_of(exc):

@@ -1,5 +1,6 @@
 """Quantity arithmetic: operators, reflected operands, powers, unary operations and exp/log."""
 
+import itertools
 import math
 import operator
 
@@ -68,10 +69,81 @@ def test_offsets_take_no_part_in_addition():
     assert r.descriptive() == "15 [degree Celsius]"
 
 
-def test_offset_unit_products_go_through_the_offset_formula():
-    assert_same_float(float(0.1 * Quarmel.unit("degree Celsius")), 0.10000000000002274)
-    assert_same_float(float(Quarmel.unit("degree Celsius") * 0.1), 0.10000000000002274)
-    assert_same_float(float(10 * Quarmel.unit("degree Celsius")), 10.0)
+# Arithmetic on temperatures: the result's unit is the operand's, so normalising it converts
+# °C into °C, which must not move the value. Expected values are plain float arithmetic.
+OFFSET_ARITHMETIC_CASES = [
+    ("0.1 * 1 °C", lambda: 0.1 * Quarmel.unit("°C"), 0.1, "0.1 [°C]"),
+    ("1 °C * 0.1", lambda: Quarmel.unit("°C") * 0.1, 0.1, "0.1 [°C]"),
+    ("10 * 1 °C", lambda: 10 * Quarmel.unit("°C"), 10.0, "10 [°C]"),
+    ("20 °C + 1 °C", lambda: qty(20, "°C") + qty(1, "°C"), 21.0, "21 [°C]"),
+    ("21 °C - 1 °C", lambda: qty(21, "°C") - qty(1, "°C"), 20.0, "20 [°C]"),
+    ("0.1 °C + 0.2 °C", lambda: qty(0.1, "°C") + qty(0.2, "°C"), 0.1 + 0.2,
+     "0.30000000000000004 [°C]"),
+    ("37 °C / 2", lambda: qty(37, "°C") / 2, 18.5, "18.5 [°C]"),
+    ("-(20 °C)", lambda: -qty(20, "°C"), -20.0, "-20 [°C]"),
+    ("+(36.6 °C)", lambda: +qty(36.6, "°C"), 36.6, "36.6 [°C]"),
+    ("32 * 1 °F", lambda: 32 * Quarmel.unit("°F"), 32.0, "32 [°F]"),
+    ("98.6 °F + 1 °F", lambda: qty(98.6, "°F") + qty(1, "°F"), 98.6 + 1.0, "99.6 [°F]"),
+    ("300 K - 0.5 K", lambda: qty(300, "K") - qty(0.5, "K"), 299.5, "299.5 [K]"),
+    ("20 °C + 5 K", lambda: qty(20, "°C") + qty(5, "K"), 25.0, "25 [°C]"),
+    ("(3 °C) ** 2", lambda: qty(3, "°C") ** 2, 9.0, "9 [°C2]"),
+    ("(4 °C2) ** 0.5", lambda: qty(4, "°C2") ** 0.5, 2.0, "2 [°C]"),
+]
+
+
+@pytest.mark.parametrize("name, build, value, text", OFFSET_ARITHMETIC_CASES,
+                         ids=[c[0] for c in OFFSET_ARITHMETIC_CASES])
+def test_arithmetic_on_offset_units_keeps_exact_values(name, build, value, text):
+    r = build()
+    assert_same_float(float(r), value)
+    assert str(r) == text
+    assert_same_float(float(r), value)  # printing normalised it in place, without a change
+
+
+# -- fractional powers ------------------------------------------------------------------------------
+
+FRACTIONAL_PARTS = [("m", 0.1, 1.0), ("ft", 0.2, FOOT), ("in", 0.3, 0.0254)]
+
+
+def fractional_products():
+    """m^0.1, ft^0.2 and in^0.3 multiplied in every order and both groupings."""
+    for order in itertools.permutations(FRACTIONAL_PARTS):
+        a, b, c = (Quarmel.unit(u) ** p for u, p, _ in order)
+        yield "(" + ".".join(u for u, _, _ in order) + ") left", (a * b) * c
+        yield "(" + ".".join(u for u, _, _ in order) + ") right", a * (b * c)
+
+
+def test_fractional_power_products_in_every_order_are_length_to_the_0_6():
+    # 1 m^0.1 ft^0.2 in^0.3 in meters^0.6, computed from the foot and inch in meters.
+    expected = FOOT ** 0.2 * 0.0254 ** 0.3
+    target = Quarmel.unit("m") ** 0.6
+    for name, q in fractional_products():
+        assert q.as_number(target) == pytest.approx(expected, rel=1e-15), name
+        assert float(q.as_base_units()) == pytest.approx(expected, rel=1e-15), name
+        # It adds to and compares with any other length^0.6.
+        total = q + target
+        assert total.as_number(target) == pytest.approx(expected + 1, rel=1e-15), name
+        assert q < target and target > q and q != target, name
+        assert q.descriptive().startswith("1 [")  # printing normalises without a failure
+
+
+def test_nearly_cancelling_fractional_powers_are_dimensionless():
+    m, ft, inch = (Quarmel.unit(u) for u in ("m", "ft", "in"))
+    expected = FOOT ** 0.1 / 0.0254 ** 0.3
+    for q in ((m ** 0.2) * (ft ** 0.1) / (inch ** 0.3), (m ** 0.2) * ((ft ** 0.1) / (inch ** 0.3))):
+        assert q.as_unitless() == pytest.approx(expected, rel=1e-14)
+        assert (q + 1).as_unitless() == pytest.approx(expected + 1, rel=1e-14)
+        assert q > 2 and 3 > q
+
+
+@pytest.mark.parametrize("build, message", [
+    (lambda: Quarmel.unit("m") ** 0.6 + Quarmel.unit("m") ** 0.5, "[m0.6] and [m0.5] are not compatible"),
+    (lambda: (Quarmel.unit("m") ** 0.6).as_unit(Quarmel.unit("m") ** 0.6000001),
+     "[m0.6] and [m0.6000001] are not compatible"),
+    (lambda: Quarmel.unit("m") ** 0.6 == Quarmel.unit("m") ** 0.61, "[m0.61] and [m0.6] are not compatible"),
+])
+def test_fractional_powers_that_really_differ_stay_incompatible(build, message):
+    raises_exactly(TypeError, message, build)
 
 
 def test_unary_operations_on_m_per_ft():

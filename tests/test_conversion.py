@@ -1,12 +1,14 @@
 """Unit conversion and simplification: as_unit, as_number, as_unitless, as_base_units, simplify."""
 
 import math
+from fractions import Fraction
 
 import pytest
 
 from conftest import (
     CELSIUS_OFFSET, DEGREE_ANGLE, FAHRENHEIT_OFFSET, FAHRENHEIT_SCALE, FOOT, LogQuarmel,
-    Quarmel, assert_same_float, dimless, notes_of, offset_convert, qty, raises_exactly, snapshot,
+    Quarmel, assert_same_float, dimless, notes_of, number_text, offset_convert, qty, raises_exactly,
+    snapshot,
 )
 
 # value, unit, target text, expected value, expected text of the result
@@ -14,8 +16,6 @@ AS_UNIT_CASES = [
     (1, "km", "m", 1000.0, "1000 [m]"),
     (1500, "m", "km", 1.5, "1.5 [km]"),
     (20, "degree Celsius", "K", 293.15, "293.15 [K]"),
-    (32, "degree Fahrenheit", "K", 273.1477777777778, "273.1477777777778 [K]"),
-    (68, "degree Fahrenheit", "degree Celsius", 19.9977777777778, "19.9977777777778 [°C]"),
     (0, "degree Celsius", "K", 273.15, "273.15 [K]"),
     (293.15, "K", "°C", 20.0, None),
     (1, "hr", "min", 60.0, "60 [min]"),
@@ -38,14 +38,139 @@ def test_as_unit(value, unit, target, expected, text):
 
 
 def test_single_unit_conversion_applies_offsets_in_the_documented_order():
-    # 32 °F as built by a product is itself converted once by the offset formula.
-    built = offset_convert(32.0, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET, FAHRENHEIT_SCALE,
-                           FAHRENHEIT_OFFSET)
-    assert_same_float(float(qty(32, "°F")), built)
+    # Building 32 °F as a product converts °F into °F: equal offsets, so the value stays 32.
+    assert_same_float(float(qty(32, "°F")), 32.0)
     assert_same_float(qty(32, "°F").as_number("K"),
-                      offset_convert(built, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET, 1.0, 0.0))
+                      offset_convert(32.0, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET, 1.0, 0.0))
     assert_same_float(qty(1, "°C").as_number("°F"),
                       offset_convert(1.0, 1.0, CELSIUS_OFFSET, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET))
+    assert_same_float(qty(50, "°F").as_number("°C"),
+                      offset_convert(50.0, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET, 1.0, CELSIUS_OFFSET))
+
+
+# -- temperatures ----------------------------------------------------------------------------------
+
+# What one degree of each scale is in kelvin, and where its zero lies, as exact fractions.
+KELVIN_PER_DEGREE = {"K": Fraction(1), "°C": Fraction(1), "°F": Fraction(5, 9), "°R": Fraction(5, 9)}
+ZERO_IN_KELVIN = {"K": Fraction(0), "°C": Fraction("273.15"), "°F": Fraction("459.67") * Fraction(5, 9),
+                  "°R": Fraction(0)}
+
+
+def kelvin(value, unit):
+    """The exact absolute temperature of `value` in a temperature scale."""
+    return Fraction(value) * KELVIN_PER_DEGREE[unit] + ZERO_IN_KELVIN[unit]
+
+
+# The readings a physicist checks by hand: value, scale, target scale, expected reading.
+TEMPERATURE_CASES = [
+    ("0", "°C", "K", "273.15"), ("100", "°C", "K", "373.15"),
+    ("273.15", "K", "°C", "0"), ("373.15", "K", "°C", "100"),
+    ("32", "°F", "K", "273.15"), ("212", "°F", "K", "373.15"),
+    ("32", "°F", "°C", "0"), ("212", "°F", "°C", "100"),
+    ("0", "°C", "°F", "32"), ("100", "°C", "°F", "212"),
+    ("491.67", "°R", "K", "273.15"), ("671.67", "°R", "K", "373.15"),
+    ("32", "°F", "°R", "491.67"), ("671.67", "°R", "°F", "212"),
+    ("0", "°C", "°R", "491.67"), ("100", "°C", "°R", "671.67"),
+    ("37", "°C", "°F", "98.6"), ("98.6", "°F", "°C", "37"), ("37", "°C", "K", "310.15"),
+    ("-40", "°C", "°F", "-40"), ("-40", "°F", "°C", "-40"),
+    ("0", "K", "°F", "-459.67"), ("-459.67", "°F", "K", "0"), ("-273.15", "°C", "K", "0"),
+    ("68", "°F", "°C", "20"), ("1000", "°C", "°F", "1832"),
+]
+
+
+@pytest.mark.parametrize("value, unit, target, expected", TEMPERATURE_CASES,
+                         ids=[f"{c[0]} {c[1]} -> {c[2]}" for c in TEMPERATURE_CASES])
+def test_temperature_readings_agree_with_exact_arithmetic(value, unit, target, expected):
+    assert kelvin(value, unit) == kelvin(expected, target)  # the table itself is right
+    got = qty(float(value), unit).as_number(target)
+    # The offset formula adds and removes zeros a few hundred kelvin apart, so a reading is
+    # good to the last bits of the kelvin amounts involved: within two ulps of the larger of
+    # the absolute temperature and 273.15 K, whatever the size of the reading itself (32 °F
+    # in °C is then within 1.2e-13 of 0).
+    allowed = 2 * math.ulp(max(abs(float(kelvin(expected, target))), 273.15))
+    error_in_kelvin = abs(Fraction(got) - Fraction(expected)) * KELVIN_PER_DEGREE[target]
+    assert error_in_kelvin <= allowed, f"{got!r} {target}"
+
+
+@pytest.mark.parametrize("value, expected", [(32, 273.15), (212, 373.15)])
+def test_freezing_and_boiling_points_in_fahrenheit_are_within_one_ulp_in_kelvin(value, expected):
+    got = qty(value, "°F").as_number("K")
+    assert abs(got - expected) <= math.ulp(expected), got
+    assert round(qty(value, "°F").as_unit("K"), 9) == qty(expected, "K")
+
+
+@pytest.mark.parametrize("value, unit, target, expected", [
+    (0, "°C", "K", 273.15), (100, "°C", "K", 373.15), (37, "°C", "K", 310.15),
+    (273.15, "K", "°C", 0.0), (373.15, "K", "°C", 100.0), (-273.15, "°C", "K", 0.0),
+    (32, "°F", "°R", 491.67),
+])
+def test_temperature_readings_that_need_one_rounding_are_exact(value, unit, target, expected):
+    # One degree is one kelvin, or both sides share the scale of 5/9 K, so only the addition of
+    # the zero rounds: the result is the double nearest the exact reading.
+    assert_same_float(qty(value, unit).as_number(target), expected)
+
+
+# Quantities per degree, squared degrees and roots of degrees are differences, not readings of
+# a thermometer: they convert by scale alone. value, unit, target, expected amount (exact).
+DEGREE_SCALE_CASES = [
+    ("thermal expansion per °C in 1/K", 2e-5, "1/°C", "1/K", Fraction(2e-5)),
+    ("thermal expansion per °C in 1/°F", 2e-5, "1/°C", "1/°F", Fraction(2e-5) * Fraction(5, 9)),
+    ("specific heat J/(kg.°C) in J/(kg.K)", 4186.0, "J/kg.°C", "J/kg.K", Fraction(4186)),
+    ("specific heat J/(kg.K) in J/(kg.°F)", 4186.0, "J/kg.K", "J/kg.°F", 4186 * Fraction(5, 9)),
+    ("°C2 in K2", 1.0, "°C2", "K2", Fraction(1)),
+    ("°F2 in K2", 81.0, "°F2", "K2", Fraction(81) * Fraction(5, 9) ** 2),
+    ("1/°F in 1/°R", 3.0, "1/°F", "1/°R", Fraction(3)),
+    ("K/s in °C/s", 2.5, "K/s", "°C/s", Fraction(2.5)),
+]
+
+
+@pytest.mark.parametrize("what, value, unit, target, expected", DEGREE_SCALE_CASES,
+                         ids=[c[0] for c in DEGREE_SCALE_CASES])
+def test_per_degree_and_squared_temperatures_convert_by_scale_alone(what, value, unit, target,
+                                                                    expected):
+    q = qty(value, unit)
+    assert_same_float(float(q), value)  # building it did not move the value either
+    got = q.as_number(target)
+    # The scale 5/9 is itself rounded: a few ulps of the result at most.
+    assert abs(Fraction(got) - expected) <= 4 * Fraction(math.ulp(float(expected))), got
+
+
+def test_thermal_expansion_coefficient_keeps_its_value():
+    alpha = 2e-5 / Quarmel.unit("°C")
+    assert_same_float(float(alpha), 2e-5)
+    assert str(alpha) == "0.00002 [1/°C]"
+    assert str(alpha.as_unit("1/K")) == "0.00002 [1/K]"
+    # A 10 K rise lengthens a 1 m rod by 0.2 mm, whichever degree the coefficient was given in.
+    growth = alpha * qty(10, "K") * qty(1, "m")
+    assert growth.as_number("mm") == pytest.approx(0.2, rel=1e-15)
+
+
+@pytest.mark.parametrize("power", [2.0, -1.0, 0.5, 1.0000000000000002, 0.9999999999999999, 3.0])
+def test_offsets_shift_only_a_temperature_to_the_first_power(power):
+    # Celsius to any power other than exactly 1 is a scale like kelvin's: 1 °C**p is 1 K**p.
+    celsius, kelvin_unit = Quarmel.unit("°C") ** power, Quarmel.unit("K") ** power
+    assert_same_float(celsius.as_number(kelvin_unit), 1.0)
+    assert_same_float(kelvin_unit.as_number(celsius), 1.0)
+    fahrenheit, rankine = Quarmel.unit("°F") ** power, Quarmel.unit("°R") ** power
+    assert_same_float(fahrenheit.as_number(rankine), 1.0)
+
+
+@pytest.mark.parametrize("unit", ["°C", "K"])
+@pytest.mark.parametrize("value", [0.1, 1e-300, 5e-324, 123.456, -0.0, -17.5])
+def test_equal_offsets_convert_by_scale_alone(unit, value):
+    # °C into °C and K into K, both of scale 1: nothing is added and removed again, so the
+    # value comes through untouched (through the offset formula 1e-300 °C would come back as
+    # 0, swallowed by 273.15, and 0.1 °C as 0.10000000000002274).
+    q = Quarmel.unit(unit) * value
+    assert_same_float(float(q), value)
+    assert_same_float(q.as_number(unit), value)
+    assert_same_float(float(+q), value)
+    assert str(q) == f"{number_text(value)} [{unit}]"
+
+
+def test_exponent_exactly_one_still_shifts():
+    assert_same_float((Quarmel.unit("°C") ** 1.0).as_number("K"), 274.15)
+    assert_same_float((Quarmel.unit("K") ** 1).as_number("°C"), -272.15)
 
 
 def test_offsets_apply_only_between_two_single_unit_collections():
@@ -193,13 +318,15 @@ def test_negative_zero_through_the_two_conversion_formulas():
     assert_same_float(float(z), -0.0)
     assert_same_float(z.as_number("km/s"), -0.0)
     assert str(z) == "-0 [m/s]"
-    # m2/ft normalises to meter through the scale formula, which keeps -0.0 ...
+    # m2/ft normalises to meter through the scale formula, which keeps -0.0, and so does every
+    # conversion between two single units of equal offsets: only scales take part.
     x = Quarmel.unit("m2/ft") * -0.0
     assert_same_float(float(x), -0.0)
-    # ... but between two single units the offset formula o2 + (v*s1 - o1) with zero offsets
-    # adds +0.0 and so yields +0.0.
-    assert_same_float(x.as_number("km"), 0.0)
-    assert_same_float(float(-qty(0.0, "m")), 0.0)
+    assert_same_float(x.as_number("km"), -0.0)
+    assert_same_float(float(-qty(0.0, "m")), -0.0)
+    # The offset formula o2 + (v*s1 - o1) makes +0.0 of an exact cancellation.
+    assert_same_float(qty(-273.15, "°C").as_number("K"), 0.0)
+    assert_same_float(qty(273.15, "K").as_number("°C"), 0.0)
 
 
 # -- simplify ---------------------------------------------------------------------------------------

@@ -1,11 +1,11 @@
 """Error values at the Python boundary: classes, exact messages, and the internal-failure class."""
 
-import itertools
-
 import pytest
 
 import quarmel
-from conftest import LogQuarmel, Quarmel, notes_of, qty, raises_exactly, snapshot
+from conftest import (
+    LogQuarmel, Quarmel, notes_of, qty, raises_exactly, richcompare_slot, snapshot,
+)
 
 ERROR_CASES = [
     # UnitNotFound
@@ -108,29 +108,23 @@ def test_failed_operation_leaves_the_object_unchanged_and_usable():
 # -- the internal-failure exception ----------------------------------------------------------------
 
 def provoke_internal_failure():
-    """Fractional exponents whose dimension sums depend on the order of addition trip the
-    self-check of the quick normalisation: the carried sum of a product differs in the last
-    bit from the sum recomputed over the entries. Different groupings and orders carry
-    different sums, so at least one of them disagrees with the recomputation."""
-    parts = [("m", 0.1), ("ft", 0.2), ("in", 0.3)]
-    for order in itertools.permutations(parts):
-        a, b, c = (Quarmel.unit(u) ** p for u, p in order)
-        for combine in (lambda: (a * b) * c, lambda: a * (b * c)):
-            try:
-                combine()
-            except BaseException as e:  # noqa: B036 - the class under test derives from it
-                if type(e).__name__ == "InternalFailure":
-                    return e, (a, b, c)
-                raise
+    """An operation code outside 0 to 5 cannot come from the interpreter; the comparison slot
+    called directly with one is the internal failure that ordinary calls can reach. (The
+    normalisation self-check has its message tested on a broken collection in the core tests.)"""
+    a, b = qty(1, "m"), qty(2, "m")
+    try:
+        richcompare_slot(Quarmel)(a, b, 6)
+    except BaseException as e:  # noqa: B036 - the class under test derives from it
+        if type(e).__name__ == "InternalFailure":
+            return e, (a, b)
+        raise
     return None, None
 
 
 @pytest.fixture
 def internal_failure(capfd):
     exc, operands = provoke_internal_failure()
-    if exc is None:
-        pytest.skip("no grouping of fractional exponents tripped the normalisation self-check "
-                    "in this build, so the internal-failure class cannot be reached")
+    assert exc is not None, "an impossible comparison code raised nothing"
     report = capfd.readouterr().err
     return exc, operands, report
 
@@ -146,36 +140,33 @@ def test_internal_failure_derives_from_base_exception_directly(internal_failure)
 
 
 def test_internal_failure_escapes_except_exception_but_not_except_base_exception(internal_failure):
-    _, (a, b, c), _ = internal_failure
+    _, (a, b), _ = internal_failure
     caught_by_exception, tripped = [], []
-    for combine in (lambda: (a * b) * c, lambda: a * (b * c)):
+    try:
         try:
-            try:
-                combine()
-            except Exception as e:
-                caught_by_exception.append(e)
-        except BaseException as e:  # noqa: B036 - the class under test derives from it
-            tripped.append(type(e).__name__)
+            richcompare_slot(Quarmel)(a, b, 6)
+        except Exception as e:
+            caught_by_exception.append(e)
+    except BaseException as e:  # noqa: B036 - the class under test derives from it
+        tripped.append(type(e).__name__)
     assert caught_by_exception == []
-    assert "InternalFailure" in tripped
+    assert tripped == ["InternalFailure"]
 
 
 def test_internal_failure_message_and_report(internal_failure):
     exc, _, report = internal_failure
-    assert len(exc.args) == 1 and isinstance(exc.args[0], str)
-    lines = exc.args[0].split("\n")
-    assert lines[0] == "Error on simple_simplify"
-    assert lines[1].startswith("Started with: [")
-    assert lines[2].startswith("Ended with: [")
-    assert len(lines) == 3
+    assert exc.args == ("invalid compareop",)
     # The report on standard error names the message (and the thread and place).
-    assert "Error on simple_simplify" in report
+    assert "invalid compareop" in report
 
 
 def test_internal_failure_class_is_created_once(internal_failure):
     first, _, _ = internal_failure
     second, _ = provoke_internal_failure()
     assert type(second) is type(first)
+    with pytest.raises(BaseException) as from_log:  # noqa: B017 - the class is checked below
+        richcompare_slot(LogQuarmel)(LogQuarmel.unit("dB"), 1.0, 6)
+    assert type(from_log.value) is type(first)
 
 
 def test_internal_failure_releases_the_operands(internal_failure):

@@ -1,13 +1,13 @@
 """LogQuarmel: logarithmic ratio quantities (bel, decibel, neper, semitone) from Python."""
 
-import ctypes
 import inspect
 import math
 
 import pytest
 
 from conftest import (
-    DECIBEL_BASE, LogQuarmel, Quarmel, assert_same_float, dimless, notes_of, qty, same_float,
+    DECIBEL_BASE, LogQuarmel, Quarmel, assert_same_float, dimless, notes_of, qty, richcompare_slot,
+    same_float,
 )
 
 BEL = 10.0
@@ -629,20 +629,8 @@ def test_ordering_against_a_foreign_operand_raises_the_interpreters_error():
         "m" >= B1
 
 
-def _richcompare_slot():
-    get_slot = ctypes.pythonapi.PyType_GetSlot
-    get_slot.restype = ctypes.c_void_p
-    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
-    py_tp_richcompare = 67
-    address = get_slot(LogQuarmel, py_tp_richcompare)
-    prototype = ctypes.PYFUNCTYPE(
-        ctypes.py_object, ctypes.py_object, ctypes.py_object, ctypes.c_int
-    )
-    return prototype(address)
-
-
 def test_impossible_comparison_code_is_an_internal_failure(capfd):
-    richcompare = _richcompare_slot()
+    richcompare = richcompare_slot(LogQuarmel)
     assert richcompare(B1, 10.0, 2) is True  # the slot itself, called directly
     with pytest.raises(BaseException) as excinfo:
         richcompare(B1, 10.0, 6)

@@ -23,7 +23,7 @@ struct DynamicUnit {
 bool equal(const UnitDef& a, const UnitDef& b) noexcept {
   // Cheap numeric tests first; NaN anywhere makes a unit unequal even to itself.
   return a.scale == b.scale && a.offset == b.offset && a.name == b.name &&
-         a.symbol == b.symbol && same_dimensions(a.dimensions, b.dimensions);
+         a.symbol == b.symbol && identical_dimensions(a.dimensions, b.dimensions);
 }
 
 std::uint64_t hash_name(std::string_view name) noexcept {

@@ -1,9 +1,12 @@
 // Dimension vectors and SingleUnit: an immutable, cheaply shared handle to one named unit.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -14,10 +17,58 @@ namespace quarmel::unit::single_unit {
 using Dimensions = std::array<double, 8>;
 inline constexpr std::size_t kDimensionCount = 8;
 
-// Exact IEEE comparison: -0.0 == 0.0, NaN differs from everything.
-inline bool same_dimensions(const Dimensions& a, const Dimensions& b) noexcept {
+// Exact IEEE comparison: -0.0 == 0.0, NaN differs from everything. This is part of
+// unit identity, the key equality of every unit map, which must stay exact and transitive.
+inline bool identical_dimensions(const Dimensions& a, const Dimensions& b) noexcept {
   for (std::size_t i = 0; i < kDimensionCount; ++i) {
     if (!(a[i] == b[i])) return false;
+  }
+  return true;
+}
+
+// How far apart, relative to their size, two components may be and still be one
+// dimension: 64 machine epsilons, 2^-46 or about 1.4e-14.
+inline constexpr double kDimensionRounding = 64.0 * std::numeric_limits<double>::epsilon();
+
+// Whether two components of dimension vectors are the same exponent. A component is a
+// sum of exponent x component products, and the vector a collection carries through a
+// chain of products adds the same terms in another order than the one recomputed from
+// its entries: with fractional exponents the two can differ in the last bits
+// (0.1 + (0.2 + 0.3) is 0.6, (0.1 + 0.2) + 0.3 is 0.6000000000000001). That rounding
+// is not a different dimension, so:
+// - equal components are the same (infinities included);
+// - two whole numbers are the same only when equal: whole exponents over the catalogue's
+//   whole components add without rounding, so integral dimensions stay exact;
+// - otherwise two finite components are the same when they differ by at most
+//   kDimensionRounding times the larger magnitude, or times 1 when both are smaller: the
+//   rounding of a sum follows the size of its terms, and a sum that nearly cancels
+//   (m^0.1 ft^0.2 / in^0.3) leaves an error of the terms' size beside a result near
+//   zero. Exponents a person writes differ by far more;
+// - NaN is the same as nothing, itself included.
+// Every test of "same dimension" goes through here, except unit identity above.
+inline bool same_dimension_component(double a, double b) noexcept {
+  if (a == b) return true;
+  // The distance test comes first: it settles the common mismatch (whole exponents that
+  // differ by one or more) without the slower whole-number test. NaN fails it.
+  const double distance = std::fabs(a - b);
+  const double magnitude = std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+  if (!(distance <= kDimensionRounding * magnitude)) return false;
+  if (!std::isfinite(distance)) return false;  // an infinity against a finite component
+  return !(std::trunc(a) == a && std::trunc(b) == b);
+}
+
+// The same dimension, component by component, under the rule above.
+inline bool same_dimensions(const Dimensions& a, const Dimensions& b) noexcept {
+  for (std::size_t i = 0; i < kDimensionCount; ++i) {
+    if (!same_dimension_component(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+// Each component of a is the negated component of b, under the same rule.
+inline bool opposite_dimensions(const Dimensions& a, const Dimensions& b) noexcept {
+  for (std::size_t i = 0; i < kDimensionCount; ++i) {
+    if (!same_dimension_component(a[i], -b[i])) return false;
   }
   return true;
 }

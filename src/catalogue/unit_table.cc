@@ -38,6 +38,11 @@ constexpr Dimensions kIlluminance       = { 0,  0,  1,  0,  0, -2,  0,  0};  // 
 constexpr Dimensions kCatalyticActivity = { 0,  0,  0,  0,  0,  0,  1, -1};  // mol s^-1
 // clang-format on
 
+// Absolute zero is -459.67 °F, and a value v stands for v x scale - offset kelvin, so the
+// offset is -459.67 x 5/9 = -45967/180 exactly. One correctly rounded division of two exact
+// doubles gives the nearest double; a rounded -255.37 would put 32 °F at 273.1477… K.
+constexpr double kFahrenheitOffset = -45967.0 / 180.0;
+
 }  // namespace
 
 // Scales are written as decimals so that each one is the double nearest to it.
@@ -115,7 +120,7 @@ const std::array<UnitDef, 128> kUnitTable = {{
     {"Hartree",                  "hartree",             0.0,     4.359748199e-18,        kEnergy},
     {"poise",                    "P",                   0.0,     0.1,                    kViscosity},
     {"Rankine",                  "°R",                  0.0,     0.5555555555555556,     kTemperature},
-    {"degree Fahrenheit",        "°F",                  -255.37, 0.5555555555555556,     kTemperature},
+    {"degree Fahrenheit",        "°F",    kFahrenheitOffset,     0.5555555555555556,     kTemperature},
     {"year",                     "y",                   0.0,     31556925.9746784,       kTime},
     {"week",                     "wk",                  0.0,     604800.0,               kTime},
     {"month",                    "mo",                  0.0,     2629743.8312232,        kTime},

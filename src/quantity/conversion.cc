@@ -6,11 +6,26 @@
 
 namespace quarmel::quantity {
 
+namespace {
+
+// An offset moves the zero of a plain temperature only: both sides one unit to the
+// first power, with different offsets. °C², 1/°C or °F^0.5 measure differences or
+// per-degree values, which scale and never shift. Equal offsets cancel exactly, so °C
+// into °C (the normalisation of every arithmetic result) and K into any unit without
+// offset convert by scale alone, never adding and then removing 273.15 on the way.
+bool shifts_zero(const unit::UnitCollection& from, const unit::UnitCollection& to) noexcept {
+  if (from.size() != 1 || to.size() != 1) return false;
+  if (from.units[0].exponent != 1.0 || to.units[0].exponent != 1.0) return false;
+  return from.units[0].unit.offset() != to.units[0].unit.offset();
+}
+
+}  // namespace
+
 error::Result<double> converted_value(const QuarmelRecord& q, const unit::UnitCollection& t) {
   if (!unit::single_unit::same_dimensions(q.unit.dimensions, t.dimensions)) {
     return error::incompatible_units(unit::as_string(q.unit), unit::as_string(t));
   }
-  if (q.unit.size() == 1 && t.size() == 1) {
+  if (shifts_zero(q.unit, t)) {
     // Evaluated in exactly this order: product, subtraction, addition, division.
     const double from_offset = q.unit.units[0].unit.offset();
     const double to_offset = t.units[0].unit.offset();

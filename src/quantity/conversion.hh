@@ -7,7 +7,7 @@
 namespace quarmel::quantity {
 
 // The value of q expressed in t, or IncompatibleUnits (q's unit text first).
-// Offsets apply only when both collections hold exactly one entry.
+// Offsets apply only between two single units to the first power with different offsets.
 error::Result<double> converted_value(const QuarmelRecord& q, const unit::UnitCollection& t);
 
 // q re-expressed in t; the result's unit is t exactly as given.

@@ -42,8 +42,9 @@ PyObject* text(QuarmelObject* self) {
   // Only the text shows the fully simplified unit; the object keeps its own.
   auto shown = converted_value(self->record, *simplest);
   if (!shown) {
-    // Only fractional dimensions can make the simplified unit differ in some
-    // bit; then the quantity is shown as it is held.
+    // The simplified unit has the same dimension up to rounding, which the conversion
+    // accepts; only a component that is not a number (unequal even to itself) can
+    // still refuse it, and then the quantity is shown as it is held.
     return new_text(value_and_unit(self->record.value, " ", unit::as_string(self->record.unit)));
   }
   return new_text(value_and_unit(*shown, " ", unit::as_string(*simplest)));

@@ -127,17 +127,14 @@ UnitCollection UnitCollection::get_base_units() const {
 
 bool check_satisfies_base_units(std::span<const CombinationEntry> combination,
                                 const Dimensions& target) noexcept {
-  Dimensions residual = target;
+  Dimensions sum{};
   for (const CombinationEntry& entry : combination) {
     const double n = static_cast<double>(entry.exponent);
     for (std::size_t i = 0; i < single_unit::kDimensionCount; ++i) {
-      residual[i] -= n * entry.unit->dimensions[i];
+      sum[i] += n * entry.unit->dimensions[i];
     }
   }
-  for (double r : residual) {
-    if (r != 0.0) return false;
-  }
-  return true;
+  return single_unit::same_dimensions(sum, target);
 }
 
 }  // namespace quarmel::unit

@@ -56,7 +56,8 @@ struct CombinationEntry {
   std::int32_t exponent;
 };
 
-// True when the combination has exactly the target dimension (no tolerance).
+// True when the combination has the target dimension (same_dimensions: whole
+// components exactly, fractional ones up to rounding).
 bool check_satisfies_base_units(std::span<const CombinationEntry> combination,
                                 const Dimensions& target) noexcept;
 

@@ -27,12 +27,12 @@ namespace quarmel::unit {
 // successors, canonical or not, before anything deeper runs.
 //
 // Depth first, the first branch moves unit 0 to its goal, then unit 1, and so on,
-// ending at the goal combination, which has the target dimension whenever the
-// arithmetic is exact. So ordinary searches finish on the calling thread after at
-// most (units x steps) tests and never back up; a thread would cost far more than
+// ending at the goal combination, which has the target dimension (up to the rounding
+// that same_dimensions allows). So ordinary searches finish on the calling thread after
+// at most (units x steps) tests and never back up; a thread would cost far more than
 // the whole walk. Only a search that has backed up and is still running after
-// `serial_nodes` expansions (the goal missed the target by rounding, so the space
-// has to be searched exhaustively) hands its pending subtrees, in the order the
+// `serial_nodes` expansions (its goal misses the target, so the space has to be
+// searched exhaustively) hands its pending subtrees, in the order the
 // serial walk would take them, to a pool of helper threads. The caller works in
 // the pool too. The number of helpers alive in the whole process is capped at
 // (cores - 1), at most 3; a search that finds no free slot simply stays serial.

@@ -1,5 +1,5 @@
 // The mapping search behind full simplification: steps exponents from a start
-// combination toward their goals until a combination has exactly the target dimension.
+// combination toward their goals until a combination has the target dimension.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +47,7 @@ error::Result<SearchStart> make_search_start(const UnitCollection& s);
 // Searches the combinations reachable from `start` by moving one exponent at a
 // time one step toward its goal. A node tests all of its successors, in unit
 // order, before anything deeper runs; the first that satisfies the target wins.
-// Returns a combination that satisfies the target exactly, or nothing when the
+// Returns a combination that satisfies the target, or nothing when the
 // budget ran out or a worker failed. Fails only when no helper thread could be
 // started ("failed to spawn thread ...").
 error::Result<std::optional<Combination>> simplify_mapping_algorithm(

@@ -13,13 +13,6 @@ namespace {
 // The sign of an exponent is its sign bit, so -0.0 counts as negative.
 bool negative(double exponent) noexcept { return std::signbit(exponent); }
 
-bool negated_dimensions(const Dimensions& a, const Dimensions& b) noexcept {
-  for (std::size_t i = 0; i < single_unit::kDimensionCount; ++i) {
-    if (!(a[i] == -b[i])) return false;
-  }
-  return true;
-}
-
 // The new exponents of a pair that works against itself, or false when the pair
 // stays as it is. The same-dimension test comes first, so two dimensionless units
 // of the same sign are never cancelled through the negated-dimension rule.
@@ -40,7 +33,7 @@ bool cancel_pair(const UnitEntry& a_entry, const UnitEntry& b_entry, double& a_o
       a_out = a + x;
       b_out = b - x;
     }
-  } else if (negated_dimensions(da, db)) {
+  } else if (single_unit::opposite_dimensions(da, db)) {
     if (negative(a) != negative(b)) return false;
     const double x = std::min(a, b);  // the lower value, not the smaller magnitude
     a_out = a - x;
@@ -88,6 +81,9 @@ error::Result<UnitCollection> simple_simplify(const UnitCollection& c) {
   while (adjust_first_pair(work)) {
   }
 
+  // The recomputed vector is the one kept: it is the sum over the entries the result
+  // really holds, which the full simplification relies on. It may differ from the
+  // carried one by rounding alone (fractional exponents added in another order).
   UnitCollection out = UnitCollection::from_single_unit_hashmap(std::move(work));
   if (single_unit::same_dimensions(out.dimensions, c.dimensions)) return out;
 

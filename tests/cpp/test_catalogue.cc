@@ -27,6 +27,10 @@ constexpr Dimensions kPressure{0, 0, 0, 0, 1, -1, 0, -2};
 constexpr Dimensions kResistance{0, -2, 0, 0, 1, 2, 0, -3};
 constexpr Dimensions kCurrency{1, 0, 0, 0, 0, 0, 0, 0};
 
+// Absolute zero is -459.67 °F: the offset is -459.67 x 5/9 = -255.3722…, written out to more
+// digits than a double holds so the compiler rounds it to the nearest double.
+constexpr double kFahrenheitOffset = -255.37222222222222222222;
+
 std::string dims_text(const Dimensions& d) {
   std::string out;
   for (double x : d) out += std::to_string(x) + " ";
@@ -75,8 +79,8 @@ const Found kFoundCases[] = {
     {"celsius", "degree Celsius", "°C", 1.0, -273.15, kTemperature},
     {"Celsius", "degree Celsius", "°C", 1.0, -273.15, kTemperature},
     {"degree Celsius", "degree Celsius", "°C", 1.0, -273.15, kTemperature},
-    {"°F", "degree Fahrenheit", "°F", 0.5555555555555556, -255.37, kTemperature},
-    {"deg f", "degree Fahrenheit", "°F", 0.5555555555555556, -255.37, kTemperature},
+    {"°F", "degree Fahrenheit", "°F", 0.5555555555555556, kFahrenheitOffset, kTemperature},
+    {"deg f", "degree Fahrenheit", "°F", 0.5555555555555556, kFahrenheitOffset, kTemperature},
     {"rankine", "Rankine", "°R", 0.5555555555555556, 0.0, kTemperature},
     // A zero offset lets a temperature unit take a prefix.
     {"m°R", "milliRankine", "m°R", 0.5555555555555556 * 1e-3, 0.0, kTemperature},
@@ -119,7 +123,7 @@ TEST(SearchForUnitName, ResolvesWordsToTheirCanonicalUnits) {
     EXPECT_EQ(u->symbol(), c.symbol);
     EXPECT_EQ(u->scale(), c.scale);
     EXPECT_EQ(u->offset(), c.offset);
-    EXPECT_TRUE(single_unit::same_dimensions(u->dimensions(), c.dimensions))
+    EXPECT_TRUE(single_unit::identical_dimensions(u->dimensions(), c.dimensions))
         << dims_text(u->dimensions());
   }
 }
@@ -377,7 +381,7 @@ TEST(CatalogueTables, NamesAreUniqueAndOnlyTheTemperaturesHaveOffsets) {
     for (std::size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]);
   }
   for (std::size_t i = 0; i < kUnitTable.size(); ++i) {
-    const double expected = i == 17 ? -273.15 : i == 70 ? -255.37 : 0.0;
+    const double expected = i == 17 ? -273.15 : i == 70 ? kFahrenheitOffset : 0.0;
     EXPECT_EQ(kUnitTable[i].offset, expected) << kUnitTable[i].name;
   }
 }

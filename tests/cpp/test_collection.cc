@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,77 @@ TEST(UnitCollection, BaseUnitsOfEmptyAreAllZero) {
   UnitCollection b = UnitCollection().get_base_units();
   ASSERT_EQ(b.size(), 8u);
   for (const UnitEntry& e : b.units) EXPECT_EQ(e.exponent, 0.0);
+}
+
+// Two components and whether they are one dimension exponent.
+struct ComponentCase {
+  const char* what;
+  double a;
+  double b;
+  bool same;
+};
+
+TEST(SameDimensions, RoundingIsTheSameDimensionAndAnythingMoreIsNot) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double eps = std::numeric_limits<double>::epsilon();
+  const double six_tenths_left = (0.1 + 0.2) + 0.3;
+  const double six_tenths_right = 0.1 + (0.2 + 0.3);
+  ASSERT_NE(six_tenths_left, six_tenths_right);  // the premise: order of addition shows
+  const double near_zero = (0.1 + 0.2) - 0.3;
+  ASSERT_NE(near_zero, 0.0);
+  // clang-format off
+  const ComponentCase cases[] = {
+      {"equal",                          0.6,               0.6,                     true},
+      {"signed zeros",                   0.0,               -0.0,                    true},
+      {"sums in two orders",             six_tenths_left,   six_tenths_right,        true},
+      {"a cancelling sum and zero",      near_zero,         0.0,                     true},
+      {"a few ulps apart",               0.6,               std::nextafter(std::nextafter(0.6, 1.0), 1.0), true},
+      {"a few ulps of a large exponent", 1000.3,            std::nextafter(1000.3, 0.0), true},
+      {"60 epsilons of 1 apart",         0.5,               0.5 + 60 * eps,          true},
+      {"70 epsilons of 1 apart",         0.5,               0.5 + 70 * eps,          false},
+      {"60 epsilons of 1000 apart",      1000.0,            1000.0 + 60000 * eps,    true},
+      {"70 epsilons of 1000 apart",      1000.0,            1000.0 + 70000 * eps,    false},
+      {"a billionth apart",              0.6,               0.6 + 1e-9,              false},
+      {"different whole exponents",      1.0,               2.0,                     false},
+      {"huge whole exponents one apart", 1e15,              1e15 + 1.0,              false},
+      {"infinities",                     inf,               inf,                     true},
+      {"opposite infinities",            inf,               -inf,                    false},
+      {"infinity and the largest float", inf,               1.7976931348623157e308,  false},
+      {"NaN and itself",                 nan,               nan,                     false},
+      {"NaN and zero",                   nan,               0.0,                     false},
+  };
+  // clang-format on
+  for (const ComponentCase& c : cases) {
+    EXPECT_EQ(single_unit::same_dimension_component(c.a, c.b), c.same) << c.what;
+    EXPECT_EQ(single_unit::same_dimension_component(c.b, c.a), c.same) << c.what << ", swapped";
+    Dimensions a = kLength;
+    Dimensions b = kLength;
+    a[3] = c.a;
+    b[3] = c.b;
+    EXPECT_EQ(single_unit::same_dimensions(a, b), c.same) << c.what;
+    Dimensions minus_b = b;
+    for (double& x : minus_b) x = -x;
+    EXPECT_EQ(single_unit::opposite_dimensions(a, minus_b), c.same) << c.what;
+  }
+}
+
+TEST(SameDimensions, UnitIdentityStaysExact) {
+  const double recomputed = (0.1 + 0.2) + 0.3;
+  Dimensions rounded{0, 0, 0, 0, 0, recomputed, 0, 0};
+  Dimensions written{0, 0, 0, 0, 0, 0.6, 0, 0};
+  EXPECT_TRUE(single_unit::same_dimensions(rounded, written));
+  EXPECT_FALSE(single_unit::identical_dimensions(rounded, written));
+  EXPECT_FALSE(make_unit("root", "rt", 1.0, rounded) == make_unit("root", "rt", 1.0, written));
+}
+
+TEST(CheckSatisfiesBaseUnits, FractionalDimensionsUpToRounding) {
+  // Whole exponents of units with fractional dimensions: 3 x 0.1 is not 0.3 exactly.
+  SingleUnit tenth = make_unit("tenth", "tn", 1.0, Dimensions{0, 0, 0, 0, 0, 0.1, 0, 0});
+  std::vector<CombinationEntry> comb{{&tenth.def(), 3}};
+  ASSERT_NE(3.0 * 0.1, 0.3);
+  EXPECT_TRUE(check_satisfies_base_units(comb, Dimensions{0, 0, 0, 0, 0, 0.3, 0, 0}));
+  EXPECT_FALSE(check_satisfies_base_units(comb, Dimensions{0, 0, 0, 0, 0, 0.4, 0, 0}));
 }
 
 TEST(CheckSatisfiesBaseUnits, NewtonPerMeterIsMassPerTimeSquared) {

@@ -133,7 +133,7 @@ TEST(SearchForConstantName, UnitExpressionsResolveToTheDocumentedDimensions) {
     ASSERT_NE(found, nullptr);
     std::optional<Reading> r = read_expression(found->unit_expression);
     ASSERT_TRUE(r.has_value()) << found->unit_expression;
-    EXPECT_TRUE(unit::single_unit::same_dimensions(r->dimensions, c.dimensions))
+    EXPECT_TRUE(unit::single_unit::identical_dimensions(r->dimensions, c.dimensions))
         << found->unit_expression;
     // Every constant is given in coherent SI units.
     EXPECT_EQ(r->scale, 1.0) << found->unit_expression;

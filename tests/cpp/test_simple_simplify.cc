@@ -84,7 +84,7 @@ TEST(SimpleSimplify, OneUnitKeepsTheDifference) {
       EXPECT_EQ(out.units[0].unit, *c.survivor) << c.what;
       EXPECT_EQ(out.units[0].exponent, c.exponent) << c.what;
       EXPECT_EQ(out.scale, c.scale) << c.what;
-      EXPECT_TRUE(single_unit::same_dimensions(out.dimensions, in.dimensions)) << c.what;
+      EXPECT_TRUE(single_unit::identical_dimensions(out.dimensions, in.dimensions)) << c.what;
     }
   }
 }
@@ -107,7 +107,7 @@ TEST(SimpleSimplify, PairsThatDoNotOpposeStayUnchanged) {
     for (std::size_t i = 0; i < in.size(); ++i) {
       EXPECT_EQ(exponent_of(out, in.units[i].unit), in.units[i].exponent) << describe(in);
     }
-    EXPECT_TRUE(single_unit::same_dimensions(out.dimensions, in.dimensions));
+    EXPECT_TRUE(single_unit::identical_dimensions(out.dimensions, in.dimensions));
   }
 }
 
@@ -201,19 +201,82 @@ TEST(SimpleSimplify, LeavesItsArgumentAlone) {
   EXPECT_EQ(in.scale, copy.scale);
 }
 
-TEST(SimpleSimplify, SelfCheckFailureReportsBothSides) {
-  // Carried dimensions 0.1 + (0.2 + 0.3) = 0.6; recomputed in map order
-  // (0.1 + 0.2) + 0.3 = 0.6000000000000001. The check has no tolerance.
-  UnitCollection tail = UnitCollection::from_single_unit(foot).pow(0.2) *
-                        UnitCollection::from_single_unit(inch).pow(0.3);
-  UnitCollection in = UnitCollection::from_single_unit(meter).pow(0.1) * tail;
+// m^0.1, ft^0.2 and in^0.3 multiplied in one grouping; the carried length exponent
+// depends on the grouping, the recomputed one on the entry order.
+UnitCollection fractional_lengths(int grouping, const SingleUnit* order[3]) {
+  const double powers[3] = {0.1, 0.2, 0.3};
+  UnitCollection a = UnitCollection::from_single_unit(*order[0]).pow(powers[0]);
+  UnitCollection b = UnitCollection::from_single_unit(*order[1]).pow(powers[1]);
+  UnitCollection c = UnitCollection::from_single_unit(*order[2]).pow(powers[2]);
+  return grouping == 0 ? (a * b) * c : a * (b * c);
+}
+
+TEST(SimpleSimplify, RoundingOfFractionalExponentsPassesTheSelfCheck) {
+  // Carried 0.1 + (0.2 + 0.3) = 0.6, recomputed (0.1 + 0.2) + 0.3 = 0.6000000000000001:
+  // the same dimension, not a broken invariant.
+  const SingleUnit* order[3] = {&meter, &foot, &inch};
+  UnitCollection in = fractional_lengths(1, order);
+  ASSERT_EQ(in.dimensions[5], 0.1 + (0.2 + 0.3));
+  UnitCollection out = normalised(in);
+  EXPECT_EQ(out.size(), 3u) << describe(out);
+  // The result carries the sum over its own entries.
+  EXPECT_EQ(out.dimensions[5], (0.1 + 0.2) + 0.3);
+  EXPECT_EQ(out.scale, std::pow(0.3048, 0.2) * std::pow(0.0254, 0.3));
+}
+
+TEST(SimpleSimplify, FractionalExponentsInEveryOrderAndGroupingNormalise) {
+  const SingleUnit* units[3] = {&meter, &foot, &inch};
+  int permutation[3] = {0, 1, 2};
+  do {
+    const SingleUnit* order[3] = {units[permutation[0]], units[permutation[1]],
+                                  units[permutation[2]]};
+    for (int grouping = 0; grouping < 2; ++grouping) {
+      UnitCollection in = fractional_lengths(grouping, order);
+      error::Result<UnitCollection> r = simple_simplify(in);
+      ASSERT_TRUE(r.ok()) << describe(in) << ": " << r.internal().message;
+      EXPECT_EQ(r->size(), 3u);
+      EXPECT_NEAR(r->dimensions[5], 0.6, 1e-15);
+    }
+  } while (std::next_permutation(permutation, permutation + 3));
+}
+
+TEST(SimpleSimplify, NearlyCancellingFractionalSumPassesTheSelfCheck) {
+  // (m^0.2 . ft^0.1) / in^0.3 is dimensionless: carried 0.30000000000000004 - 0.3, while
+  // the cancellation leaves a sliver of an exponent whose recomputed sum is another sliver.
+  UnitCollection in = (UnitCollection::from_single_unit(meter).pow(0.2) *
+                       UnitCollection::from_single_unit(foot).pow(0.1)) /
+                      UnitCollection::from_single_unit(inch).pow(0.3);
+  ASSERT_NE(in.dimensions[5], 0.0);
+  UnitCollection out = normalised(in);
+  EXPECT_LT(std::fabs(out.dimensions[5]), 1e-15) << describe(out);
+}
+
+TEST(SimpleSimplify, UnitsWhoseDimensionsDifferByRoundingOppose) {
+  // Two user units for the same root of a length, defined along different paths.
+  const SingleUnit written = unit("written", "wr", 2.0, Dimensions{0, 0, 0, 0, 0, 0.6, 0, 0});
+  const SingleUnit summed =
+      unit("summed", "sm", 3.0, Dimensions{0, 0, 0, 0, 0, (0.1 + 0.2) + 0.3, 0, 0});
+  const SingleUnit inverse =
+      unit("inverse", "iv", 5.0, Dimensions{0, 0, 0, 0, 0, -((0.1 + 0.2) + 0.3), 0, 0});
+  ASSERT_FALSE(written == summed);
+  for (const UnitCollection& in : both_orders({written, 1}, {summed, -1})) {
+    EXPECT_TRUE(normalised(in).empty()) << describe(in);
+  }
+  for (const UnitCollection& in : both_orders({written, 1}, {inverse, 1})) {
+    EXPECT_TRUE(normalised(in).empty()) << describe(in);
+  }
+}
+
+TEST(SimpleSimplify, SelfCheckStillFailsForAFractionalMismatch) {
+  // A carried vector that is wrong by 0.1 in a fractional component is a real mismatch.
+  UnitCollection in = UnitCollection::from_single_unit(meter).pow(0.5);
+  in.dimensions[5] = 0.6;
   error::Result<UnitCollection> r = simple_simplify(in);
   ASSERT_TRUE(r.is_internal());
   EXPECT_EQ(r.internal().message,
             "Error on simple_simplify\n"
-            "Started with: [ft0.2.in0.3.m0.1], [0.0, 0.0, 0.0, 0.0, 0.0, 0.6, 0.0, 0.0]\n"
-            "Ended with: [ft0.2.in0.3.m0.1], "
-            "[0.0, 0.0, 0.0, 0.0, 0.0, 0.6000000000000001, 0.0, 0.0]");
+            "Started with: [m0.5], [0.0, 0.0, 0.0, 0.0, 0.0, 0.6, 0.0, 0.0]\n"
+            "Ended with: [m0.5], [0.0, 0.0, 0.0, 0.0, 0.0, 0.5, 0.0, 0.0]");
 }
 
 TEST(SimpleSimplify, SelfCheckComparesWithTheStoredDimensions) {

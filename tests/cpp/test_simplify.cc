@@ -18,14 +18,16 @@ namespace {
 
 using namespace test_units;  // NOLINT
 
-// Three lengths whose dimensions make every sum inexact: with exponents of 70
-// each, the goal combination misses the target by rounding and no other
-// combination in reach hits it, so the search has to look at everything.
+// Three lengths whose dimensions make every sum inexact. With exponents of 70 each
+// the goal combination reaches 107.1 only up to rounding; every combination in reach
+// is a whole number of hundredths up to rounding, so none comes near kUnreachable and
+// a search for it has to look at everything.
 // clang-format off
 const SingleUnit kP = unit("pee",   "p", 1.0, Dimensions{0, 0, 0, 0, 0, 0.64, 0, 0});
 const SingleUnit kQ = unit("queue", "q", 1.0, Dimensions{0, 0, 0, 0, 0, 0.76, 0, 0});
 const SingleUnit kR = unit("arr",   "r", 1.0, Dimensions{0, 0, 0, 0, 0, 0.13, 0, 0});
 // clang-format on
+constexpr Dimensions kUnreachable{0, 0, 0, 0, 0, 107.105, 0, 0};
 
 UnitCollection simplified(const UnitCollection& c) {
   error::Result<UnitCollection> r = simplify(c);
@@ -170,7 +172,9 @@ TEST(Simplify, EitherCancellingPairMayBeKept) {
   EXPECT_GT(watt_second, 0);
 }
 
-TEST(Simplify, SearchOutOfBudgetReturnsTheNormalisedCollection) {
+TEST(Simplify, WholeExponentsOfFractionalDimensionsReachTheirGoal) {
+  // The search judges a combination by the same dimension rule as everything else, so
+  // whole exponents over fractional dimensions come back as they were.
   UnitCollection in = make({{kP, 70}, {kQ, 70}, {kR, 70}});
   UnitCollection out = simplified(in);
   EXPECT_EQ(exponents(out, {&kP, &kQ, &kR}), (std::vector<double>{70, 70, 70}));
@@ -285,7 +289,7 @@ TEST(MappingSearch, DeepSolutionIsFoundSeriallyAndInParallel) {
 
 TEST(MappingSearch, ExhaustedOrOutOfBudgetFindsNothing) {
   Problem small({{&kP, 3}, {&kQ, 3}, {&kR, 3}}, Dimensions{0, 0, 0, 0, 0, 1000, 0, 0});
-  Problem large({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, Dimensions{0, 0, 0, 0, 0, 107.1, 0, 0});
+  Problem large({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, kUnreachable);
   for (const Problem* p : {&small, &large}) {
     for (const SearchLimits& limits : {SearchLimits{}, forced_parallel()}) {
       error::Result<std::optional<Combination>> r = p->run(limits);
@@ -297,7 +301,7 @@ TEST(MappingSearch, ExhaustedOrOutOfBudgetFindsNothing) {
 
 TEST(MappingSearch, HelperThreadsStayWithinTheBound) {
   // Several exhaustive searches at once, each asking for more helpers than allowed.
-  Problem p({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, Dimensions{0, 0, 0, 0, 0, 107.1, 0, 0});
+  Problem p({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, kUnreachable);
   SearchLimits limits = forced_parallel();
   limits.max_helpers = 16;
   search_stats::reset_peak_live_helpers();
@@ -322,7 +326,7 @@ TEST(MappingSearch, HelperThreadsStayWithinTheBound) {
 
 TEST(MappingSearch, ThreadThatCannotStartIsAnInternalFailure) {
   if (search_stats::helper_thread_cap() == 0) GTEST_SKIP() << "no helper threads on one core";
-  Problem p({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, Dimensions{0, 0, 0, 0, 0, 107.1, 0, 0});
+  Problem p({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, kUnreachable);
   search_stats::fail_thread_spawns_for_testing(1);
   error::Result<std::optional<Combination>> r = p.run(forced_parallel());
   search_stats::fail_thread_spawns_for_testing(0);
