@@ -115,7 +115,8 @@ def provoke_internal_failure():
     parts = [("m", 0.1), ("ft", 0.2), ("in", 0.3)]
     for order in itertools.permutations(parts):
         a, b, c = (Quarmel.unit(u) ** p for u, p in order)
-        for combine in (lambda: (a * b) * c, lambda: a * (b * c)):
+        # Each lambda runs within its own iteration, so late binding cannot bite.
+        for combine in (lambda: (a * b) * c, lambda: a * (b * c)):  # noqa: B023
             try:
                 combine()
             except BaseException as e:  # noqa: B036 - the class under test derives from it

@@ -7,7 +7,8 @@ import math
 import pytest
 
 from conftest import (
-    DECIBEL_BASE, LogQuarmel, Quarmel, assert_same_float, dimless, notes_of, qty, same_float,
+    DECIBEL_BASE, LogQuarmel, Quarmel, assert_same_float, notes_of, qty, same_float,
+    dimless,  # noqa: F401 - named by the expressions that evaluate() reads
 )
 
 BEL = 10.0

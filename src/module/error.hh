@@ -106,13 +106,17 @@ class [[nodiscard]] Result {
   template <std::size_t I>
   auto& held() {
     auto* p = std::get_if<I>(&state_);
-    if (p == nullptr) [[unlikely]] std::abort();
+    if (p == nullptr) [[unlikely]] {
+      std::abort();
+    }
     return *p;
   }
   template <std::size_t I>
   const auto& held() const {
     const auto* p = std::get_if<I>(&state_);
-    if (p == nullptr) [[unlikely]] std::abort();
+    if (p == nullptr) [[unlikely]] {
+      std::abort();
+    }
     return *p;
   }
 
