@@ -16,6 +16,7 @@ case "${1:-}" in
 esac
 
 venv="$ci_dir/lint-venv"
+command -v python3 >/dev/null 2>&1 || apt_need python3
 python3 -c 'import ensurepip, venv' 2>/dev/null || apt_need python3-venv
 make_venv "$venv"
 if [ "$("$venv/bin/ruff" --version 2>/dev/null)" != "ruff $RUFF_VERSION" ] ||

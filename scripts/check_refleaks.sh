@@ -4,7 +4,8 @@
 # success and error paths in a loop and fails if sys.gettotalrefcount() grows.
 #   scripts/check_refleaks.sh [--rounds N]
 source "$(dirname "$0")/ci_lib.sh"
-apt_need python3.11-dbg
+# The debug interpreter's header folder links into the release one (python3.11-dev).
+apt_need python3.11-dbg python3.11-dev
 need_cmake
 
 # Debug: assertions stay on, and it compiles fastest. CMakeLists.txt adds the Py_DEBUG

@@ -30,12 +30,15 @@ apt_need() {
     >/dev/null
 }
 
-# The compiler and the venv module: always there on the development machines, not on
-# a bare Debian.
+# The compiler, GoogleTest, and a python3 that makes virtual environments and has its
+# headers: always there on the development machines, not on a bare Debian.
 apt_need_build_tools() {
-  local pkgs=(g++ libgtest-dev)
-  python3 -c 'import ensurepip, venv' 2>/dev/null || pkgs+=(python3-venv)
-  apt_need "${pkgs[@]}"
+  apt_need g++ libgtest-dev
+  command -v python3 >/dev/null 2>&1 || apt_need python3
+  python3 -c 'import ensurepip, venv' 2>/dev/null || apt_need python3-venv
+  python3 -c 'import os, sysconfig
+raise SystemExit(not os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")))' ||
+    apt_need python3-dev
 }
 
 # make_venv DIR [PYTHON]: a virtual environment at DIR made by PYTHON (python3 by
