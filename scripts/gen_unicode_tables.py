@@ -72,13 +72,10 @@ def white_space_ranges() -> list[tuple[int, int]]:
         extra = sorted(derived - listed)
         missing = sorted(listed - derived)
         sys.exit(
-            "White_Space list disagrees with Unicode %s: separators not listed %s, "
-            "listed but not separators %s; update WHITE_SPACE from PropList.txt"
-            % (
-                unicodedata.unidata_version,
-                [f"U+{cp:04X}" for cp in extra],
-                [f"U+{cp:04X}" for cp in missing],
-            )
+            f"White_Space list disagrees with Unicode {unicodedata.unidata_version}: "
+            f"separators not listed {[f'U+{cp:04X}' for cp in extra]}, "
+            f"listed but not separators {[f'U+{cp:04X}' for cp in missing]}; "
+            "update WHITE_SPACE from PropList.txt"
         )
     return ranges_of(sorted(listed))
 

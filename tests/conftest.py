@@ -1,7 +1,9 @@
-"""Shared helpers for the quarmel Python tests: builders, exact float checks and reference models."""
+"""Shared helpers for the quarmel Python tests: builders, exact float checks and reference
+models."""
 
 import ctypes
 import math
+import os
 import struct
 import sys
 from decimal import ROUND_HALF_UP, Decimal
@@ -112,6 +114,26 @@ def richcompare_slot(cls):
 
 def notes_of(exc):
     return list(getattr(exc, "__notes__", []))
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers",
+        "no_asan(reason): the test cannot work under AddressSanitizer (scripts/check_asan.sh)",
+    )
+
+
+def pytest_collection_modifyitems(config, items):
+    """Under AddressSanitizer (QUARMEL_UNDER_ASAN=1) a test marked no_asan is skipped: the
+    sanitizer reserves terabytes of address space for its shadow memory, so a test that
+    caps the address space (RLIMIT_AS) cannot even start the interpreter's allocations."""
+    if os.environ.get("QUARMEL_UNDER_ASAN") != "1":
+        return
+    for item in items:
+        marker = item.get_closest_marker("no_asan")
+        if marker is not None:
+            reason = marker.args[0] if marker.args else "marked no_asan"
+            item.add_marker(pytest.mark.skip(reason=f"under AddressSanitizer: {reason}"))
 
 
 @pytest.fixture

@@ -171,7 +171,8 @@ def test_abs_clears_the_sign_bit(value, expected):
 def test_negation_flips_the_sign_bit_of_nan():
     q = -(Quarmel.unit("m/s") * math.nan)
     assert math.isnan(float(q))
-    assert math.copysign(1.0, float(q)) == -math.copysign(1.0, float(Quarmel.unit("m/s") * math.nan))
+    positive_nan = float(Quarmel.unit("m/s") * math.nan)
+    assert math.copysign(1.0, float(q)) == -math.copysign(1.0, positive_nan)
 
 
 @pytest.mark.parametrize("build, message", [

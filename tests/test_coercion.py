@@ -174,8 +174,8 @@ class BadStrType:
 @pytest.mark.parametrize("cls", [RaisingStr, BadStrType])
 def test_unprintable_operand_is_named_by_its_type_and_reported_as_unraisable(cls, unraisable):
     obj = cls()
-    exc = raises_exactly(TypeError, f"<unprintable {cls.__name__} object> cannot be coerced into a unit",
-                         qty(1, "m").as_unit, obj)
+    message = f"<unprintable {cls.__name__} object> cannot be coerced into a unit"
+    exc = raises_exactly(TypeError, message, qty(1, "m").as_unit, obj)
     assert notes_of(exc) == ["while processing 'other'"]
     assert len(unraisable) == 1
     exc_type, exc_value, context = unraisable[0]
@@ -237,7 +237,8 @@ def test_text_with_a_lone_surrogate_raises_the_encoding_error():
 
 # -- numbers for the logarithmic side (PyNumber) ---------------------------------------------------
 
-@pytest.mark.parametrize("operand, value", [(2.0, 0.5), (2, 0.5), (True, 1.0), (FloatSub(4.0), 0.25)])
+@pytest.mark.parametrize("operand, value",
+                         [(2.0, 0.5), (2, 0.5), (True, 1.0), (FloatSub(4.0), 0.25)])
 def test_number_operand_accepts_floats_ints_and_bools(operand, value):
     r = LogQuarmel.unit("B").__div__(operand)
     assert type(r) is LogQuarmel

@@ -329,7 +329,7 @@ def test_negative_zero_through_the_two_conversion_formulas():
     assert_same_float(qty(273.15, "K").as_number("°C"), 0.0)
 
 
-# -- simplify ---------------------------------------------------------------------------------------
+# -- simplify --------------------------------------------------------------------------------------
 
 def test_simplify_m_per_ft_returns_a_new_empty_unit_quantity_and_leaves_self():
     q = Quarmel.unit("m/ft")

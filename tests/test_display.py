@@ -50,7 +50,8 @@ TEXT_CASES = [
 ]
 
 
-@pytest.mark.parametrize("name, build, text, latex, words", TEXT_CASES, ids=[c[0] for c in TEXT_CASES])
+@pytest.mark.parametrize("name, build, text, latex, words", TEXT_CASES,
+                         ids=[c[0] for c in TEXT_CASES])
 def test_text_forms(name, build, text, latex, words):
     assert str(build()) == text
     assert repr(build()) == text

@@ -6,8 +6,9 @@ import math
 import pytest
 
 from conftest import (
-    DECIBEL_BASE, LogQuarmel, Quarmel, assert_same_float, dimless, notes_of, qty, richcompare_slot,
+    DECIBEL_BASE, LogQuarmel, Quarmel, assert_same_float, notes_of, qty, richcompare_slot,
     same_float,
+    dimless,  # noqa: F401 - named by the expressions that evaluate() reads
 )
 
 BEL = 10.0

@@ -195,7 +195,8 @@ def test_interpreter_messages_show_the_full_type_name():
     assert str(info.value) == "unsupported operand type(s) for -: 'quarmel.Quarmel' and 'NoneType'"
     with pytest.raises(TypeError) as info:
         None - LogQuarmel.unit("dB")
-    assert str(info.value) == "unsupported operand type(s) for -: 'NoneType' and 'quarmel.LogQuarmel'"
+    assert str(info.value) == (
+        "unsupported operand type(s) for -: 'NoneType' and 'quarmel.LogQuarmel'")
 
 
 def test_no_index_so_a_quantity_is_not_an_integer_index():
@@ -246,7 +247,8 @@ LOG_QUARMEL_METHODS = [
     *SHARED_METHODS,
 ]
 
-ALL_METHODS = [(Quarmel, *m) for m in QUARMEL_METHODS] + [(LogQuarmel, *m) for m in LOG_QUARMEL_METHODS]
+ALL_METHODS = ([(Quarmel, *m) for m in QUARMEL_METHODS]
+               + [(LogQuarmel, *m) for m in LOG_QUARMEL_METHODS])
 
 
 def expected_signature_text(kind, text_signature):
@@ -287,7 +289,8 @@ def test_method_kind_class_or_instance(cls, name, kind, text_signature):
         assert type(descriptor).__name__ == "method_descriptor"
 
 
-@pytest.mark.parametrize("cls, table", [(Quarmel, QUARMEL_METHODS), (LogQuarmel, LOG_QUARMEL_METHODS)])
+@pytest.mark.parametrize("cls, table",
+                         [(Quarmel, QUARMEL_METHODS), (LogQuarmel, LOG_QUARMEL_METHODS)])
 def test_methods_appear_in_method_table_order(cls, table):
     names = [name for name, _, _ in table]
     assert [k for k in vars(cls) if k in names] == names

@@ -82,7 +82,7 @@ def test_exclusive_access_is_refused_while_another_thread_holds_shared_access():
     try:
         assert blocker.entered.wait(TIMEOUT), "the holding method never reached the operand"
         for _, call in EXCLUSIVE_CALLS:
-            expect_refusal(lambda: call(q), SHARED_HELD)
+            expect_refusal(lambda: call(q), SHARED_HELD)  # noqa: B023 - called at once
         # Shared access is still granted next to the other shared holder.
         for name, call, expected in SHARED_CALLS:
             assert call(q) == pytest.approx(expected, rel=1e-15), name

@@ -29,8 +29,8 @@ bool equal(const UnitDef& a, const UnitDef& b) noexcept {
 std::uint64_t hash_name(std::string_view name) noexcept {
   // FNV-1a: names are a few bytes long, so a simple byte loop is the fastest.
   std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : name) {
-    h ^= c;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(c);
     h *= 1099511628211ull;
   }
   return h;

@@ -55,7 +55,7 @@ void raise_missing(const MethodSpec& spec, const Args& out) noexcept {
 
 bool match_arguments(const MethodSpec& spec, PyObject* const* args, Py_ssize_t nargsf,
                      PyObject* kwnames, Args& out) noexcept {
-  const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+  const Py_ssize_t nargs = PyVectorcall_NARGS(static_cast<std::size_t>(nargsf));
   const std::size_t nparams = spec.params.size();
   if (nargs > Py_ssize_t(nparams)) {
     raise_arity(spec, nargs);

@@ -1,7 +1,9 @@
 // Error values shared by the core and the Python layer; plain C++, no Python dependency.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <source_location>
 #include <string>
 #include <type_traits>
@@ -76,27 +78,48 @@ class [[nodiscard]] Result {
   bool is_error() const noexcept { return state_.index() == 1; }
   bool is_internal() const noexcept { return state_.index() == 2; }
 
-  T& value() & { return *std::get_if<0>(&state_); }
-  const T& value() const& { return *std::get_if<0>(&state_); }
-  T&& value() && { return std::move(*std::get_if<0>(&state_)); }
-  T* operator->() { return std::get_if<0>(&state_); }
-  const T* operator->() const { return std::get_if<0>(&state_); }
+  T& value() & { return held<0>(); }
+  const T& value() const& { return held<0>(); }
+  T&& value() && { return std::move(held<0>()); }
+  T* operator->() { return &held<0>(); }
+  const T* operator->() const { return &held<0>(); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  QuarmelError& error() { return *std::get_if<1>(&state_); }
-  const QuarmelError& error() const { return *std::get_if<1>(&state_); }
-  InternalFailure& internal() { return *std::get_if<2>(&state_); }
-  const InternalFailure& internal() const { return *std::get_if<2>(&state_); }
+  QuarmelError& error() { return held<1>(); }
+  const QuarmelError& error() const { return held<1>(); }
+  InternalFailure& internal() { return held<2>(); }
+  const InternalFailure& internal() const { return held<2>(); }
 
-  // Passes a failure on to a Result of another type. Only valid when !ok().
+  // Passes a failure on to a Result of another type. A success passed here is a
+  // caller's mistake and becomes an internal failure rather than a bad read.
   template <class U>
   Result<U> forward_failure() && {
-    if (is_error()) return Result<U>(std::move(error()));
-    return Result<U>(std::move(internal()));
+    if (QuarmelError* e = std::get_if<1>(&state_)) return Result<U>(std::move(*e));
+    if (InternalFailure* f = std::get_if<2>(&state_)) return Result<U>(std::move(*f));
+    return Result<U>(internal_failure("a successful result was passed on as a failure"));
   }
 
  private:
+  // Reading an alternative the result does not hold is a bug at the call site:
+  // stop at once instead of reading through a null pointer.
+  template <std::size_t I>
+  auto& held() {
+    auto* p = std::get_if<I>(&state_);
+    if (p == nullptr) [[unlikely]] {
+      std::abort();
+    }
+    return *p;
+  }
+  template <std::size_t I>
+  const auto& held() const {
+    const auto* p = std::get_if<I>(&state_);
+    if (p == nullptr) [[unlikely]] {
+      std::abort();
+    }
+    return *p;
+  }
+
   std::variant<T, QuarmelError, InternalFailure> state_;
 };
 

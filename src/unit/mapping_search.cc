@@ -136,14 +136,18 @@ class Explorer {
       const std::int32_t j = next_child(stack_.back().next);
       if (j < 0) {
         const std::int32_t moved = stack_.back().moved;
-        if (moved >= 0) cur_[moved].exponent -= step_of(shared_.goals[moved]);
+        if (moved >= 0) {
+          const auto m = static_cast<std::size_t>(moved);
+          cur_[m].exponent -= step_of(shared_.goals[m]);
+        }
         stack_.erase(stack_.end() - 1);
         backed_up_ = true;
         continue;
       }
       if (backed_up_ && expanded_ >= pause_after) return Outcome::kPaused;
       stack_.back().next = j + 1;
-      cur_[j].exponent += step_of(shared_.goals[j]);
+      const auto uj = static_cast<std::size_t>(j);
+      cur_[uj].exponent += step_of(shared_.goals[uj]);
       const Outcome outcome = expand(j, j);
       if (outcome != Outcome::kContinue) return outcome;
     }
@@ -167,7 +171,10 @@ class Explorer {
         shared.task_exponents[at + j] += step_of(shared.goals[j]);
         shared.task_first_child.push_back(static_cast<std::int32_t>(j));
       }
-      if (frame.moved >= 0) exps[frame.moved] -= step_of(shared.goals[frame.moved]);
+      if (frame.moved >= 0) {
+        const auto moved = static_cast<std::size_t>(frame.moved);
+        exps[moved] -= step_of(shared.goals[moved]);
+      }
     }
     stack_.clear();
   }

@@ -214,16 +214,16 @@ TEST(SearchForUnitName, ConcurrentPrefixedLookupsAgree) {
     }
   }
 
-  constexpr int kThreads = 8;
-  constexpr int kRounds = 20;
+  constexpr std::size_t kThreads = 8;
+  constexpr std::size_t kRounds = 20;
   std::vector<std::vector<const UnitDef*>> seen(kThreads);
   std::vector<std::vector<std::optional<SingleUnit>>> results(kThreads);
   std::latch start(kThreads);
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (std::size_t t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();
-      for (int round = 0; round < kRounds; ++round) {
+      for (std::size_t round = 0; round < kRounds; ++round) {
         for (const Expected& e : words) {
           std::optional<SingleUnit> u = search_for_unit_name(e.word);
           if (round == 0) results[t].push_back(u);
@@ -240,10 +240,10 @@ TEST(SearchForUnitName, ConcurrentPrefixedLookupsAgree) {
     ASSERT_TRUE(ref.has_value());
     EXPECT_EQ(ref->name(), words[i].name);
     EXPECT_EQ(ref->scale(), words[i].scale);
-    for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t t = 0; t < kThreads; ++t) {
       ASSERT_TRUE(results[t][i].has_value());
       EXPECT_EQ(*results[t][i], *ref);
-      for (int round = 0; round < kRounds; ++round) {
+      for (std::size_t round = 0; round < kRounds; ++round) {
         EXPECT_EQ(seen[t][round * words.size() + i], &ref->def());
       }
     }
@@ -403,8 +403,9 @@ TEST(CatalogueTables, PrefixNamesAndSymbolsAreNeverEmpty) {
 }
 
 TEST(CatalogueTables, BinaryPrefixesAreExactPowersOfTwo) {
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(kPrefixes[i].factor, std::ldexp(1.0, 10 * (i + 1))) << kPrefixes[i].name;
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(kPrefixes[i].factor, std::ldexp(1.0, 10 * static_cast<int>(i + 1)))
+        << kPrefixes[i].name;
   }
   EXPECT_EQ(kPrefixes[8].factor, 1e30);
   EXPECT_EQ(kPrefixes[33].factor, 1e-30);

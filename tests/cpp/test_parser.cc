@@ -44,7 +44,8 @@ struct ParseCase {
 
 std::string printable(std::string_view text) {
   std::string out;
-  for (unsigned char ch : text) {
+  for (char c : text) {
+    const auto ch = static_cast<unsigned char>(c);
     if (ch >= 0x20 && ch < 0x7F) {
       out += static_cast<char>(ch);
     } else {
