@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -221,6 +221,22 @@ bool check_distinct(const unit::UnitMap& units) {
   return true;
 }
 
+// The carried dimensions must be what the entries add up to, summed as every
+// normalisation sums them: that is the invariant the normalisation checks
+// before it trusts a unit, and every quantity the module makes keeps it. The
+// carried scale has no such check: it may differ from a recomputation.
+bool check_dimensions(const unit::UnitCollection& c) {
+  unit::Dimensions sum{};
+  for (const unit::UnitEntry& e : c.units) {
+    for (std::size_t i = 0; i < unit::single_unit::kDimensionCount; ++i) {
+      sum[i] += e.exponent * e.unit.dimensions()[i];
+    }
+  }
+  if (unit::single_unit::same_dimensions(sum, c.dimensions)) return true;
+  bad(PyExc_ValueError, "dimensions do not match the units and their exponents");
+  return false;
+}
+
 PyObject* reconstruct_quarmel(PyObject* state) {
   if (!expect_tuple(state, "a Quarmel state", kQuarmelItems)) return nullptr;
   QuarmelRecord record;
@@ -244,6 +260,7 @@ PyObject* reconstruct_quarmel(PyObject* state) {
     record.unit.units.push_back(std::move(entry));
   }
   if (!check_distinct(record.unit.units)) return nullptr;
+  if (!check_dimensions(record.unit)) return nullptr;
   return new_quarmel(std::move(record));
 }
 
