@@ -54,4 +54,6 @@ for py in "${pythons[@]}"; do
     -C cmake.define.QUARMEL_WERROR=ON -C build-dir="build/wheel-$ver" ".[test]"
   "$venv/bin/python" -m pytest -q -p no:cacheprovider tests || status=1
 done
+
+bash scripts/check_ecosystem.sh "$first" || status=1
 exit $status

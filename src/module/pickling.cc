@@ -79,26 +79,57 @@ PyObject* reduce_with(Ref state) noexcept {
 
 // --- reading -----------------------------------------------------------------------------------
 
+// Where a part sits in the state ("units[2].dimensions[5]"), spelled out only
+// when a message needs it, so that reading good data builds no texts.
+class Part {
+ public:
+  Part(const char* name) noexcept : name_(name) {}  // NOLINT: a plain name is a part
+  Part at(Py_ssize_t i) const noexcept {
+    Part p = *this;
+    (field_ ? p.field_index_ : p.index_) = i;
+    return p;
+  }
+  Part dot(const char* field) const noexcept {
+    Part p = *this;
+    p.field_ = field;
+    return p;
+  }
+  std::string text() const {
+    std::string out = name_;
+    if (index_ >= 0) out.append("[").append(std::to_string(index_)).append("]");
+    if (field_) out.append(".").append(field_);
+    if (field_index_ >= 0) out.append("[").append(std::to_string(field_index_)).append("]");
+    return out;
+  }
+
+ private:
+  const char* name_;
+  Py_ssize_t index_ = -1;
+  const char* field_ = nullptr;
+  Py_ssize_t field_index_ = -1;
+};
+
 PyObject* bad(PyObject* exception, const std::string& detail) noexcept {
   PyErr_Format(exception, "invalid quarmel pickle data: %s", detail.c_str());
   return nullptr;
 }
 
 // The tuple `o` with exactly `items` items, or null with TypeError / ValueError set.
-PyObject* expect_tuple(PyObject* o, const std::string& what, Py_ssize_t items) {
+PyObject* expect_tuple(PyObject* o, const Part& what, Py_ssize_t items) {
   if (!PyTuple_Check(o)) {
-    return bad(PyExc_TypeError, what + " must be a tuple, not '" + Py_TYPE(o)->tp_name + "'");
+    return bad(PyExc_TypeError,
+               what.text() + " must be a tuple, not '" + Py_TYPE(o)->tp_name + "'");
   }
   if (PyTuple_GET_SIZE(o) != items) {
-    return bad(PyExc_ValueError, what + " must hold " + std::to_string(items) + " items, not " +
-                                     std::to_string(PyTuple_GET_SIZE(o)));
+    return bad(PyExc_ValueError, what.text() + " must hold " + std::to_string(items) +
+                                     " items, not " + std::to_string(PyTuple_GET_SIZE(o)));
   }
   return o;
 }
 
-bool read_bits(PyObject* o, const std::string& what, double& out) {
+bool read_bits(PyObject* o, const Part& what, double& out) {
   if (!PyLong_Check(o) || PyBool_Check(o)) {
-    bad(PyExc_TypeError, what + " must be an int (a 64-bit pattern), not '" +
+    bad(PyExc_TypeError, what.text() + " must be an int (a 64-bit pattern), not '" +
                              Py_TYPE(o)->tp_name + "'");
     return false;
   }
@@ -106,16 +137,16 @@ bool read_bits(PyObject* o, const std::string& what, double& out) {
   if (bits == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
     if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
     PyErr_Clear();
-    bad(PyExc_ValueError, what + " must be a 64-bit pattern in 0 .. 2**64-1");
+    bad(PyExc_ValueError, what.text() + " must be a 64-bit pattern in 0 .. 2**64-1");
     return false;
   }
   out = std::bit_cast<double>(static_cast<std::uint64_t>(bits));
   return true;
 }
 
-bool read_text(PyObject* o, const std::string& what, std::string_view& out) {
+bool read_text(PyObject* o, const Part& what, std::string_view& out) {
   if (!PyUnicode_Check(o)) {
-    bad(PyExc_TypeError, what + " must be a str, not '" + Py_TYPE(o)->tp_name + "'");
+    bad(PyExc_TypeError, what.text() + " must be a str, not '" + Py_TYPE(o)->tp_name + "'");
     return false;
   }
   auto text = utf8_of(o);  // UnicodeEncodeError (a ValueError) for lone surrogates
@@ -124,10 +155,10 @@ bool read_text(PyObject* o, const std::string& what, std::string_view& out) {
   return true;
 }
 
-bool read_dimensions(PyObject* o, const std::string& what, unit::Dimensions& out) {
+bool read_dimensions(PyObject* o, const Part& what, unit::Dimensions& out) {
   if (!expect_tuple(o, what, kDimensionItems)) return false;
   for (Py_ssize_t i = 0; i < kDimensionItems; ++i) {
-    if (!read_bits(PyTuple_GET_ITEM(o, i), what + "[" + std::to_string(i) + "]",
+    if (!read_bits(PyTuple_GET_ITEM(o, i), what.at(i),
                    out[std::size_t(i)])) {
       return false;
     }
@@ -160,21 +191,21 @@ unit::SingleUnit unit_from_fields(const unit::UnitDef& fields) {
                                 fields.dimensions);
 }
 
-bool read_unit_entry(PyObject* o, const std::string& what, unit::UnitEntry& out) {
+bool read_unit_entry(PyObject* o, const Part& what, unit::UnitEntry& out) {
   if (!expect_tuple(o, what, kUnitItems)) return false;
   unit::UnitDef fields{};
-  if (!read_text(PyTuple_GET_ITEM(o, 0), what + ".name", fields.name)) return false;
-  if (!read_text(PyTuple_GET_ITEM(o, 1), what + ".symbol", fields.symbol)) return false;
-  if (!read_bits(PyTuple_GET_ITEM(o, 2), what + ".offset", fields.offset)) return false;
-  if (!read_bits(PyTuple_GET_ITEM(o, 3), what + ".scale", fields.scale)) return false;
-  if (!read_dimensions(PyTuple_GET_ITEM(o, 4), what + ".dimensions", fields.dimensions)) {
+  if (!read_text(PyTuple_GET_ITEM(o, 0), what.dot("name"), fields.name)) return false;
+  if (!read_text(PyTuple_GET_ITEM(o, 1), what.dot("symbol"), fields.symbol)) return false;
+  if (!read_bits(PyTuple_GET_ITEM(o, 2), what.dot("offset"), fields.offset)) return false;
+  if (!read_bits(PyTuple_GET_ITEM(o, 3), what.dot("scale"), fields.scale)) return false;
+  if (!read_dimensions(PyTuple_GET_ITEM(o, 4), what.dot("dimensions"), fields.dimensions)) {
     return false;
   }
   double exponent = 0.0;
-  if (!read_bits(PyTuple_GET_ITEM(o, 5), what + ".exponent", exponent)) return false;
+  if (!read_bits(PyTuple_GET_ITEM(o, 5), what.dot("exponent"), exponent)) return false;
   // Catalogue offsets are finite and every other unit's offset is zero.
   if (!std::isfinite(fields.offset)) {
-    bad(PyExc_ValueError, what + ".offset must be finite");
+    bad(PyExc_ValueError, what.dot("offset").text() + " must be finite");
     return false;
   }
   out = unit::UnitEntry{unit_from_fields(fields), exponent};
@@ -254,7 +285,7 @@ PyObject* reconstruct_quarmel(PyObject* state) {
   record.unit.units.reserve(std::size_t(count));
   for (Py_ssize_t i = 0; i < count; ++i) {
     unit::UnitEntry entry{unit::base_unit(0), 0.0};
-    if (!read_unit_entry(PyTuple_GET_ITEM(units, i), "units[" + std::to_string(i) + "]", entry)) {
+    if (!read_unit_entry(PyTuple_GET_ITEM(units, i), Part("units").at(i), entry)) {
       return nullptr;
     }
     record.unit.units.push_back(std::move(entry));
