@@ -89,15 +89,16 @@ int main() {
   list("constants", constant::constant_table(), [](const constant::ConstantDef& c) {
     const auto parsed = unit::from_unit_name(c.unit_expression);
     return "{\"name\": " + json_text(c.name) + ", \"value\": " + json_number(c.value) +
-           ", \"unit_expression\": " + json_text(c.unit_expression) + ", \"unit\": " +
-           (parsed ? json_text(unit::as_string(*parsed)) : "null") + "}";
+           ", \"unit_expression\": " + json_text(c.unit_expression) +
+           ", \"unit\": " + (parsed ? json_text(unit::as_string(*parsed)) : "null") + "}";
   });
-  list("constant_aliases", constant::constant_aliases(),
-       [](const constant::ConstantAlias& a) {
-         return "{\"alias\": " + json_text(a.alias) +
-                ", \"canonical\": " + json_text(a.canonical) + "}";
-       },
-       /*last=*/true);
+  list(
+      "constant_aliases", constant::constant_aliases(),
+      [](const constant::ConstantAlias& a) {
+        return "{\"alias\": " + json_text(a.alias) + ", \"canonical\": " + json_text(a.canonical) +
+               "}";
+      },
+      /*last=*/true);
   std::printf("}\n");
   return 0;
 }

@@ -1,11 +1,11 @@
-// Pickling and copying: the records of both types as tuples of ints and texts, and the checked way back.
+// Pickling and copying: both records as tuples of ints and texts, and the checked way back.
 #include "module/pickling.hh"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +62,7 @@ Ref dimensions_of(const unit::Dimensions& d) noexcept {
 
 Ref unit_entry_of(const unit::UnitEntry& e) noexcept {
   return tuple_of(text_of(e.unit.name()), text_of(e.unit.symbol()), bits_of(e.unit.offset()),
-                  bits_of(e.unit.scale()), dimensions_of(e.unit.dimensions()),
-                  bits_of(e.exponent));
+                  bits_of(e.unit.scale()), dimensions_of(e.unit.dimensions()), bits_of(e.exponent));
 }
 
 Ref version_of() noexcept { return Ref::steal(PyLong_FromLong(kStateVersion)); }
@@ -129,8 +128,8 @@ PyObject* expect_tuple(PyObject* o, const Part& what, Py_ssize_t items) {
 
 bool read_bits(PyObject* o, const Part& what, double& out) {
   if (!PyLong_Check(o) || PyBool_Check(o)) {
-    bad(PyExc_TypeError, what.text() + " must be an int (a 64-bit pattern), not '" +
-                             Py_TYPE(o)->tp_name + "'");
+    bad(PyExc_TypeError,
+        what.text() + " must be an int (a 64-bit pattern), not '" + Py_TYPE(o)->tp_name + "'");
     return false;
   }
   const unsigned long long bits = PyLong_AsUnsignedLongLong(o);
@@ -158,8 +157,7 @@ bool read_text(PyObject* o, const Part& what, std::string_view& out) {
 bool read_dimensions(PyObject* o, const Part& what, unit::Dimensions& out) {
   if (!expect_tuple(o, what, kDimensionItems)) return false;
   for (Py_ssize_t i = 0; i < kDimensionItems; ++i) {
-    if (!read_bits(PyTuple_GET_ITEM(o, i), what.at(i),
-                   out[std::size_t(i)])) {
+    if (!read_bits(PyTuple_GET_ITEM(o, i), what.at(i), out[std::size_t(i)])) {
       return false;
     }
   }
@@ -214,7 +212,8 @@ bool read_unit_entry(PyObject* o, const Part& what, unit::UnitEntry& out) {
 
 bool has_nan(const unit::UnitDef& d) noexcept {
   if (std::isnan(d.scale) || std::isnan(d.offset)) return true;
-  return std::any_of(d.dimensions.begin(), d.dimensions.end(), [](double x) { return std::isnan(x); });
+  return std::any_of(d.dimensions.begin(), d.dimensions.end(),
+                     [](double x) { return std::isnan(x); });
 }
 
 // Strict order over units without NaN fields, consistent with unit equality
@@ -224,7 +223,8 @@ bool unit_less(const unit::UnitDef& a, const unit::UnitDef& b) noexcept {
     std::array<double, 2 + unit::single_unit::kDimensionCount> k{};
     k[0] = d.scale + 0.0;
     k[1] = d.offset + 0.0;
-    for (std::size_t i = 0; i < unit::single_unit::kDimensionCount; ++i) k[2 + i] = d.dimensions[i] + 0.0;
+    for (std::size_t i = 0; i < unit::single_unit::kDimensionCount; ++i)
+      k[2 + i] = d.dimensions[i] + 0.0;
     return k;
   };
   if (a.name != b.name) return a.name < b.name;
@@ -278,8 +278,8 @@ PyObject* reconstruct_quarmel(PyObject* state) {
   }
   PyObject* units = PyTuple_GET_ITEM(state, 5);
   if (!PyTuple_Check(units)) {
-    return bad(PyExc_TypeError, std::string("units must be a tuple, not '") +
-                                    Py_TYPE(units)->tp_name + "'");
+    return bad(PyExc_TypeError,
+               std::string("units must be a tuple, not '") + Py_TYPE(units)->tp_name + "'");
   }
   const Py_ssize_t count = PyTuple_GET_SIZE(units);
   record.unit.units.reserve(std::size_t(count));
@@ -330,8 +330,8 @@ PyObject* reduce_quarmel(QuarmelObject* self) {
 
 PyObject* reduce_log_quarmel(LogQuarmelObject* self) {
   const LogQuarmelRecord& r = self->record;
-  return reduce_with(tuple_of(version_of(), text_of(kLogQuarmelKind), bits_of(r.value),
-                              text_of(r.unit.name)));
+  return reduce_with(
+      tuple_of(version_of(), text_of(kLogQuarmelKind), bits_of(r.value), text_of(r.unit.name)));
 }
 
 PyObject* copy_quarmel(QuarmelObject* self) { return new_quarmel(QuarmelRecord(self->record)); }
@@ -354,8 +354,8 @@ PyObject* reconstruct(PyObject*, const Args& args) {
   }
   PyObject* version = PyTuple_GET_ITEM(state, 0);
   if (!PyLong_CheckExact(version)) {
-    return bad(PyExc_TypeError, std::string("version must be an int, not '") +
-                                    Py_TYPE(version)->tp_name + "'");
+    return bad(PyExc_TypeError,
+               std::string("version must be an int, not '") + Py_TYPE(version)->tp_name + "'");
   }
   int overflow = 0;
   const long v = PyLong_AsLongAndOverflow(version, &overflow);
