@@ -32,5 +32,5 @@ def test_declares(classifier):
 
 
 def test_every_classifier_is_a_known_one():
-    trove = pytest.importorskip("trove_classifiers", reason="installed by the packaging check")
+    trove = pytest.importorskip("trove_classifiers", reason="trove-classifiers is a test dependency")
     assert set(CLASSIFIERS) <= trove.classifiers
