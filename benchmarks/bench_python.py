@@ -5,6 +5,8 @@ Prints the time per operation of each library and the ratio pint / quarmel.
 """
 
 import argparse
+import copy
+import pickle
 import timeit
 
 import quarmel
@@ -29,6 +31,9 @@ def quarmel_cases():
         "as_unit('km/hr')": lambda: speed.as_unit("km/hr"),
         "compare": lambda: a < b,
         "str": lambda: str(speed),
+        "format '.2f'": lambda: format(speed, ".2f"),
+        "pickle round trip": lambda: pickle.loads(pickle.dumps(speed)),
+        "copy.copy": lambda: copy.copy(speed),
     }
 
 
@@ -46,6 +51,9 @@ def pint_cases():
         "as_unit('km/hr')": lambda: speed.to("km/hr"),
         "compare": lambda: a < b,
         "str": lambda: str(speed),
+        "format '.2f'": lambda: format(speed, ".2f"),
+        "pickle round trip": lambda: pickle.loads(pickle.dumps(speed)),
+        "copy.copy": lambda: copy.copy(speed),
     }
 
 

@@ -72,8 +72,9 @@ for py in "${pythons[@]}"; do
   echo "== Python $tag ($py)"
   venv="$root/build/venv-$tag"
   [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
-  # numpy is only needed for one incidental test; a free-threaded build takes a wheel or skips it.
-  "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=numpy \
+  # Wheels only for the test tools: a free-threaded build must not fall back to compiling
+  # numpy or matplotlib from source (a project directory is still built).
+  "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: \
     -C cmake.define.QUARMEL_WERROR=ON -C build-dir="build/wheel-$tag" ".[test]"
   case "$tag" in
     *t)
@@ -85,4 +86,6 @@ print("GIL disabled after import quarmel")' || status=1
   esac
   "$venv/bin/python" -m pytest -q -p no:cacheprovider tests || status=1
 done
+
+bash scripts/check_ecosystem.sh "$first" || status=1
 exit $status

@@ -1,7 +1,9 @@
 """The per-object borrow flag under threads: refusals never wait, results are never torn."""
 
+import copy
 import gc
 import math
+import pickle
 import sys
 import threading
 import time
@@ -59,6 +61,7 @@ EXCLUSIVE_CALLS = [
     ("round", round),
     ("round ndigits", lambda q: round(q, 2)),
     ("round_sfig", lambda q: q.round_sfig(2)),
+    ("format", lambda q: format(q, ".2f")),
 ]
 
 SHARED_CALLS = [
@@ -71,6 +74,9 @@ SHARED_CALLS = [
     ("add self", lambda q: float(q + q), 2 / 0.3048),
     ("simplify", lambda q: float(q.simplify()), 1 / 0.3048),
     ("log", lambda q: q.log(), math.log(1 / 0.3048)),
+    ("pickle", lambda q: float(pickle.loads(pickle.dumps(q))), 1.0),
+    ("copy", lambda q: float(copy.copy(q)), 1.0),
+    ("deepcopy", lambda q: float(copy.deepcopy(q)), 1.0),
 ]
 
 
@@ -228,8 +234,8 @@ def race_against_exclusive_holder(q, probe, wanted, seconds=10.0):
 
 @needs_free_threading
 @pytest.mark.parametrize("probe", [float, lambda q: q.as_number("m5.ft5"), lambda q: q == q,
-                                   lambda q: q.as_base_units()],
-                         ids=["float", "as_number", "eq", "as_base_units"])
+                                   lambda q: q.as_base_units(), pickle.dumps, copy.copy],
+                         ids=["float", "as_number", "eq", "as_base_units", "pickle", "copy"])
 def test_shared_access_is_refused_while_another_thread_prints(probe):
     q = slow_to_print()
     messages = race_against_exclusive_holder(q, probe, EXCLUSIVE_HELD)

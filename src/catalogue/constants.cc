@@ -6,11 +6,6 @@
 namespace quarmel::constant {
 namespace {
 
-struct ConstantAlias {
-  std::string_view alias;
-  std::string_view canonical;
-};
-
 // Values are written as decimals so that each one is the double nearest to it; the units are
 // unit expressions, parsed anew whenever a constant is asked for.
 // clang-format off
@@ -70,5 +65,8 @@ const ConstantDef* search_for_constant_name(std::string_view name) noexcept {
   }
   return nullptr;
 }
+
+std::span<const ConstantDef> constant_table() noexcept { return kConstants; }
+std::span<const ConstantAlias> constant_aliases() noexcept { return kConstantAliases; }
 
 }  // namespace quarmel::constant

@@ -1,6 +1,7 @@
 // The table of physical constants and its exact-name lookup.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace quarmel::constant {
@@ -11,7 +12,16 @@ struct ConstantDef {
   std::string_view unit_expression;  // parsed anew by every Quarmel.constant call
 };
 
+struct ConstantAlias {
+  std::string_view alias;
+  std::string_view canonical;
+};
+
 // Exact, case-sensitive; an alias leads to its canonical entry, never to another alias.
 const ConstantDef* search_for_constant_name(std::string_view name) noexcept;
+
+// The two tables in lookup order, for listings generated from them.
+std::span<const ConstantDef> constant_table() noexcept;
+std::span<const ConstantAlias> constant_aliases() noexcept;
 
 }  // namespace quarmel::constant

@@ -8,6 +8,7 @@
 #include "logquantity/log_methods.hh"
 #include "logquantity/log_numeric.hh"
 #include "quantity/coercion.hh"
+#include "quantity/format_spec.hh"
 #include "quantity/rounding.hh"
 #include "unit/render.hh"
 
@@ -92,6 +93,16 @@ PyObject* text(LogQuarmelObject* self) {
   unit::append_number_text(out, self->record.value);
   out.append(" [").append(u.symbol).append("]");
   return PyUnicode_DecodeUTF8(out.data(), Py_ssize_t(out.size()), "strict");
+}
+
+PyObject* format(LogQuarmelObject* self, const Args& args) {
+  auto spec = py::text_argument(args[0], "format_spec");
+  if (!spec) return nullptr;
+  if (spec->empty()) return text(self);
+  auto out = quantity::format_float(self->record.value, args[0]);
+  if (!out) return nullptr;
+  out->append(" [").append(self->record.unit.symbol).append("]");
+  return PyUnicode_DecodeUTF8(out->data(), Py_ssize_t(out->size()), "strict");
 }
 
 }  // namespace quarmel::logquantity

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "logquantity/log_methods.hh"
+#include "module/pickling.hh"
 #include "module/types.hh"
 
 namespace quarmel::py {
@@ -17,6 +18,8 @@ constexpr Param kOtherParams[] = {{"other"}};
 constexpr Param kOptionalOtherParams[] = {{"other", "None"}};
 constexpr Param kSigFigParams[] = {{"n_sig_figs"}};
 constexpr Param kRoundParams[] = {{"ndigits", "None"}};
+constexpr Param kFormatParams[] = {{"format_spec"}};
+constexpr Param kMemoParams[] = {{"memo"}};
 
 constexpr MethodSpec kUnit{kType, "unit", Kind::Class, kUnitParams};
 constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams};
@@ -32,6 +35,11 @@ constexpr MethodSpec kDunderLog{kType, "__log__", Kind::Instance, {}};
 constexpr MethodSpec kLog{kType, "log", Kind::Instance, {}};
 constexpr MethodSpec kDunderLog10{kType, "__log10__", Kind::Instance, {}};
 constexpr MethodSpec kLog10{kType, "log10", Kind::Instance, {}};
+// Python protocols; unpickling goes through Quarmel._reconstruct.
+constexpr MethodSpec kFormat{kType, "__format__", Kind::Instance, kFormatParams};
+constexpr MethodSpec kReduce{kType, "__reduce__", Kind::Instance, {}};
+constexpr MethodSpec kCopy{kType, "__copy__", Kind::Instance, {}};
+constexpr MethodSpec kDeepcopy{kType, "__deepcopy__", Kind::Instance, kMemoParams};
 
 using L = LogQuarmelObject;
 constexpr auto kShared = Access::Shared;
@@ -53,6 +61,10 @@ std::vector<PyMethodDef> make_methods() {
       noargs_entry<L, kLog, kShared, lq::log>(),
       noargs_entry<L, kDunderLog10, kShared, lq::log10>(),
       noargs_entry<L, kLog10, kShared, lq::log10>(),
+      instance_entry<L, kFormat, kShared, lq::format>(),
+      noargs_entry<L, kReduce, kShared, reduce_log_quarmel>(),
+      noargs_entry<L, kCopy, kShared, copy_log_quarmel>(),
+      instance_entry<L, kDeepcopy, kShared, deepcopy_log_quarmel>(),
       PyMethodDef{nullptr, nullptr, 0, nullptr},
   };
 }

@@ -1,8 +1,11 @@
 // Quarmel text forms, rounding and numeric export; the text forms normalise the object in place first.
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "quantity/conversion.hh"
+#include "quantity/format_spec.hh"
 #include "quantity/methods.hh"
 #include "quantity/rounding.hh"
 #include "unit/render.hh"
@@ -33,21 +36,45 @@ PyObject* rounded(QuarmelObject* self, double value) {
   return py::new_quarmel(QuarmelRecord{self->record.unit, value});
 }
 
-}  // namespace
-
-PyObject* text(QuarmelObject* self) {
-  if (!normalise(self)) return nullptr;
+// What str() shows, after the in-place normalisation and the full simplification:
+// the value and the unit text; nothing, with the error raised, on failure.
+std::optional<std::pair<double, std::string>> shown_form(QuarmelObject* self) {
+  if (!normalise(self)) return std::nullopt;
   auto simplest = simplify_unit(self->record.unit);
-  if (!simplest) return py::raise_failure(simplest);
+  if (!simplest) {
+    py::raise_failure(simplest);
+    return std::nullopt;
+  }
   // Only the text shows the fully simplified unit; the object keeps its own.
   auto shown = converted_value(self->record, *simplest);
   if (!shown) {
     // The simplified unit has the same dimension up to rounding, which the conversion
     // accepts; only a component that is not a number (unequal even to itself) can
     // still refuse it, and then the quantity is shown as it is held.
-    return new_text(value_and_unit(self->record.value, " ", unit::as_string(self->record.unit)));
+    return std::pair{self->record.value, unit::as_string(self->record.unit)};
   }
-  return new_text(value_and_unit(*shown, " ", unit::as_string(*simplest)));
+  return std::pair{*shown, unit::as_string(*simplest)};
+}
+
+}  // namespace
+
+PyObject* text(QuarmelObject* self) {
+  auto shown = shown_form(self);
+  if (!shown) return nullptr;
+  return new_text(value_and_unit(shown->first, " ", std::move(shown->second)));
+}
+
+PyObject* format(QuarmelObject* self, const Args& args) {
+  auto spec = py::text_argument(args[0], "format_spec");
+  if (!spec) return nullptr;
+  // An empty spec gives str() exactly: float's empty format would switch to
+  // exponent notation where the number text never does.
+  if (spec->empty()) return text(self);
+  auto shown = shown_form(self);
+  if (!shown) return nullptr;
+  auto number = format_float(shown->first, args[0]);
+  if (!number) return nullptr;
+  return new_text(number->append(" ").append(shown->second));
 }
 
 PyObject* latex(QuarmelObject* self) {

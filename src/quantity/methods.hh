@@ -43,6 +43,7 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept;
 
 // Display, rounding and numbers.
 PyObject* text(QuarmelObject* self);
+PyObject* format(QuarmelObject* self, const Args& args);  // __format__: the number as float formats it
 PyObject* latex(QuarmelObject* self);
 PyObject* descriptive(QuarmelObject* self);
 PyObject* round(QuarmelObject* self, const Args& args);

@@ -1,6 +1,7 @@
 // The Quarmel type: its method table (with parameter tables), slots and type spec.
 #include <vector>
 
+#include "module/pickling.hh"
 #include "module/types.hh"
 #include "quantity/methods.hh"
 
@@ -19,6 +20,9 @@ constexpr Param kOtherParams[] = {{"other"}};
 constexpr Param kAsNumberParams[] = {{"other", "None"}, {"scale", "False"}};
 constexpr Param kSigFigsParams[] = {{"n_sig_figs"}};
 constexpr Param kRoundParams[] = {{"ndigits", "None"}};
+constexpr Param kFormatParams[] = {{"format_spec"}};
+constexpr Param kMemoParams[] = {{"memo"}};
+constexpr Param kStateParams[] = {{"state"}};
 
 constexpr MethodSpec kUnit{kType, "unit", Kind::Class, kUnitParams};
 constexpr MethodSpec kConstant{kType, "constant", Kind::Class, kConstantParams};
@@ -42,6 +46,12 @@ constexpr MethodSpec kLog10Dunder{kType, "__log10__", Kind::Instance, {}};
 constexpr MethodSpec kLog10{kType, "log10", Kind::Instance, {}};
 constexpr MethodSpec kDescriptive{kType, "descriptive", Kind::Instance, {}};
 constexpr MethodSpec kLatex{kType, "latex", Kind::Instance, {}};
+// Python protocols (format(), pickle, copy) and the one helper unpickling calls.
+constexpr MethodSpec kFormat{kType, "__format__", Kind::Instance, kFormatParams};
+constexpr MethodSpec kReduce{kType, "__reduce__", Kind::Instance, {}};
+constexpr MethodSpec kCopy{kType, "__copy__", Kind::Instance, {}};
+constexpr MethodSpec kDeepcopy{kType, "__deepcopy__", Kind::Instance, kMemoParams};
+constexpr MethodSpec kReconstruct{kType, "_reconstruct", Kind::Class, kStateParams};
 
 using Q = QuarmelObject;
 constexpr auto kShared = Access::Shared;
@@ -72,6 +82,12 @@ std::vector<PyMethodDef> make_methods() {
       noargs_entry<Q, kLog10, kShared, q::log10>(),
       noargs_entry<Q, kDescriptive, kExclusive, q::descriptive>(),
       noargs_entry<Q, kLatex, kExclusive, q::latex>(),
+      // format() normalises in place as printing does.
+      instance_entry<Q, kFormat, kExclusive, q::format>(),
+      noargs_entry<Q, kReduce, kShared, reduce_quarmel>(),
+      noargs_entry<Q, kCopy, kShared, copy_quarmel>(),
+      instance_entry<Q, kDeepcopy, kShared, deepcopy_quarmel>(),
+      class_entry<kReconstruct, reconstruct>(),
       PyMethodDef{nullptr, nullptr, 0, nullptr},
   };
 }

@@ -30,7 +30,14 @@ class Side {
     text_ += form.use_names ? u.name() : u.symbol();
     if (exponent != 1.0) {
       text_ += form.power;
+      const std::size_t digits = text_.size();
       append_number_text(text_, exponent);
+      // TeX takes only the first character after "^" as the superscript, so
+      // m^12 would read as m^1 followed by a 2: longer exponents go in a group.
+      if (form.latex && text_.size() - digits > 1) {
+        text_.insert(digits, 1, '{');
+        text_ += '}';
+      }
     }
     parts_.push_back(Part{begin, text_.size() - begin});
   }

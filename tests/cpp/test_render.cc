@@ -53,6 +53,7 @@ struct RenderCase {
 std::vector<RenderCase> render_cases() {
   const double third = 1.0 / 3.0;
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   // clang-format off
   return {
       {"energy", {{kKilogram, 1}, {kMeter, 2}, {kSecond, -2}},
@@ -62,7 +63,7 @@ std::vector<RenderCase> render_cases() {
       {"per second squared", {{kSecond, -2}},
        "[1/s2]", "\\mathrm{\\frac{1}{s^2}}", "[1/second2]"},
       {"empty", {}, "[]", "\\mathrm{}", "[]"},
-      {"square root", {{kMeter, 0.5}}, "[m0.5]", "\\mathrm{m^0.5}", "[meter0.5]"},
+      {"square root", {{kMeter, 0.5}}, "[m0.5]", "\\mathrm{m^{0.5}}", "[meter0.5]"},
       {"capital first", {{kMeter, 1}, {kKelvin, 1}},
        "[K.m]", "\\mathrm{K~m}", "[kelvin.meter]"},
       {"ampere second", {{kSecond, 1}, {kAmpere, 1}},
@@ -72,9 +73,9 @@ std::vector<RenderCase> render_cases() {
       {"prefix sorts first", {{kMole, 1}, {kMeter, 1}},
        "[m.mol]", "\\mathrm{m~mol}", "[meter.mole]"},
       {"third", {{kMeter, third}},
-       "[m0.3333333333333333]", "\\mathrm{m^0.3333333333333333}", "[meter0.3333333333333333]"},
+       "[m0.3333333333333333]", "\\mathrm{m^{0.3333333333333333}}", "[meter0.3333333333333333]"},
       {"inverse third", {{kSecond, -third}},
-       "[1/s0.3333333333333333]", "\\mathrm{\\frac{1}{s^0.3333333333333333}}",
+       "[1/s0.3333333333333333]", "\\mathrm{\\frac{1}{s^{0.3333333333333333}}}",
        "[1/second0.3333333333333333]"},
       {"zero, negative zero and NaN hidden",
        {{kMeter, 0.0}, {kSecond, -0.0}, {kKelvin, nan}, {kUsd, 3}},
@@ -85,7 +86,13 @@ std::vector<RenderCase> render_cases() {
        "[A4.K/kg.m2.s]", "\\mathrm{\\frac{A^4~K}{kg~m^2~s}}",
        "[ampere4.kelvin/kilogram.meter2.second]"},
       {"large and fractional exponents", {{kMeter, 25}, {kSecond, -1.5}},
-       "[m25/s1.5]", "\\mathrm{\\frac{m^25}{s^1.5}}", "[meter25/second1.5]"},
+       "[m25/s1.5]", "\\mathrm{\\frac{m^{25}}{s^{1.5}}}", "[meter25/second1.5]"},
+      {"one-character exponents stay bare, longer ones are grouped",
+       {{kMeter, 9}, {kKelvin, 10}, {kSecond, -12}, {kAmpere, -2}},
+       "[K10.m9/A2.s12]", "\\mathrm{\\frac{K^{10}~m^9}{A^2~s^{12}}}",
+       "[kelvin10.meter9/ampere2.second12]"},
+      {"non-finite exponents are grouped too", {{kMeter, inf}, {kSecond, -inf}},
+       "[minf/sinf]", "\\mathrm{\\frac{m^{inf}}{s^{inf}}}", "[meterinf/secondinf]"},
       {"non-ASCII after ASCII, unescaped", {{ohm(), 1}, {kMeter, 1}, {celsius(), -1}},
        "[m.Ω/°C]", "\\mathrm{\\frac{m~Ω}{°C}}", "[meter.ohm/celsius]"},
   };

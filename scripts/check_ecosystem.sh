@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Checks what surrounds the module rather than the module itself: the generated catalogue
+# listings in docs/ are up to date, and `python -m build` makes an sdist and a wheel whose
+# sdist builds on its own and passes the tests in a clean virtual environment.
+# Usage: bash scripts/check_ecosystem.sh [python]   (the default is python3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+py=${1:-python3}
+
+echo "== Generated catalogue listings"
+"$py" scripts/gen_catalogue_docs.py --check
+
+echo "== Packaging: sdist and wheel, then the sdist's own tests in a clean venv"
+tools="$root/build/venv-packaging"
+[ -x "$tools/bin/python" ] || "$py" -m venv "$tools"
+"$tools/bin/python" -m pip install -q --disable-pip-version-check build
+dist="$root/build/dist-check"
+rm -rf "$dist"
+# The wheel is built from the sdist, in an isolated environment: that is the sdist building.
+"$tools/bin/python" -m build --outdir "$dist" . >"$root/build/packaging.log" 2>&1 ||
+  { tail -40 "$root/build/packaging.log"; exit 1; }
+sdist=$(ls "$dist"/quarmel-*.tar.gz)
+wheel=$(ls "$dist"/quarmel-*.whl)
+echo "built $(basename "$sdist") and $(basename "$wheel")"
+
+clean="$root/build/venv-sdist"
+rm -rf "$clean" "$root/build/sdist-src"
+"$py" -m venv "$clean"
+"$clean/bin/python" -m pip install -q --disable-pip-version-check "${wheel}[test]"
+mkdir -p "$root/build/sdist-src"
+tar -xzf "$sdist" -C "$root/build/sdist-src"
+# From the unpacked sdist, so the tests, docs and examples are the sdist's own.
+(cd "$root"/build/sdist-src/quarmel-* && "$clean/bin/python" -m pytest -q -p no:cacheprovider tests)

@@ -1,0 +1,377 @@
+// Pickling and copying: both records as tuples of ints and texts, and the checked way back.
+#include "module/pickling.hh"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/lookup.hh"
+#include "catalogue/tables.hh"
+
+namespace quarmel::py {
+
+namespace {
+
+// Layout of the state, after the version and the kind:
+//   Quarmel:    (1, "Quarmel", value, scale, dimensions, units)
+//               units = ((name, symbol, offset, scale, dimensions, exponent), ...)
+//   LogQuarmel: (1, "LogQuarmel", value, log unit name)
+// Floats travel as their IEEE-754 bit patterns (ints in 0 .. 2**64-1): pickle's
+// text protocol writes floats through repr(), which drops the sign and payload
+// of a NaN. Units travel with every field, so a custom unit comes back as it
+// was, and the collection's dimensions and scale are the carried ones, which
+// need not equal a recomputation from the entries.
+constexpr long kStateVersion = 1;
+constexpr char kQuarmelKind[] = "Quarmel";
+constexpr char kLogQuarmelKind[] = "LogQuarmel";
+constexpr Py_ssize_t kQuarmelItems = 6;
+constexpr Py_ssize_t kLogQuarmelItems = 4;
+constexpr Py_ssize_t kUnitItems = 6;
+constexpr Py_ssize_t kDimensionItems = Py_ssize_t(unit::single_unit::kDimensionCount);
+
+// --- writing -----------------------------------------------------------------------------------
+
+Ref bits_of(double d) noexcept {
+  return Ref::steal(PyLong_FromUnsignedLongLong(std::bit_cast<std::uint64_t>(d)));
+}
+
+Ref text_of(std::string_view s) noexcept {
+  return Ref::steal(PyUnicode_DecodeUTF8(s.data(), Py_ssize_t(s.size()), "strict"));
+}
+
+// A tuple that takes the items over; null (with the error set) if any item is null.
+template <class... Items>
+Ref tuple_of(Items&&... items) noexcept {
+  if ((!items || ...)) return Ref();
+  Ref tuple = Ref::steal(PyTuple_New(sizeof...(Items)));
+  if (!tuple) return Ref();
+  Py_ssize_t i = 0;
+  ((PyTuple_SET_ITEM(tuple.get(), i++, items.release())), ...);
+  return tuple;
+}
+
+Ref dimensions_of(const unit::Dimensions& d) noexcept {
+  return tuple_of(bits_of(d[0]), bits_of(d[1]), bits_of(d[2]), bits_of(d[3]), bits_of(d[4]),
+                  bits_of(d[5]), bits_of(d[6]), bits_of(d[7]));
+}
+
+Ref unit_entry_of(const unit::UnitEntry& e) noexcept {
+  return tuple_of(text_of(e.unit.name()), text_of(e.unit.symbol()), bits_of(e.unit.offset()),
+                  bits_of(e.unit.scale()), dimensions_of(e.unit.dimensions()), bits_of(e.exponent));
+}
+
+Ref version_of() noexcept { return Ref::steal(PyLong_FromLong(kStateVersion)); }
+
+// (Quarmel._reconstruct, (state,)): the helper is found on the type, so pickle
+// stores it as getattr(Quarmel, "_reconstruct").
+PyObject* reduce_with(Ref state) noexcept {
+  if (!state) return nullptr;
+  Ref helper = Ref::steal(
+      PyObject_GetAttrString(reinterpret_cast<PyObject*>(quarmel_type()), "_reconstruct"));
+  return tuple_of(std::move(helper), tuple_of(std::move(state))).release();
+}
+
+// --- reading -----------------------------------------------------------------------------------
+
+// Where a part sits in the state ("units[2].dimensions[5]"), spelled out only
+// when a message needs it, so that reading good data builds no texts.
+class Part {
+ public:
+  Part(const char* name) noexcept : name_(name) {}  // NOLINT: a plain name is a part
+  Part at(Py_ssize_t i) const noexcept {
+    Part p = *this;
+    (field_ ? p.field_index_ : p.index_) = i;
+    return p;
+  }
+  Part dot(const char* field) const noexcept {
+    Part p = *this;
+    p.field_ = field;
+    return p;
+  }
+  std::string text() const {
+    std::string out = name_;
+    if (index_ >= 0) out.append("[").append(std::to_string(index_)).append("]");
+    if (field_) out.append(".").append(field_);
+    if (field_index_ >= 0) out.append("[").append(std::to_string(field_index_)).append("]");
+    return out;
+  }
+
+ private:
+  const char* name_;
+  Py_ssize_t index_ = -1;
+  const char* field_ = nullptr;
+  Py_ssize_t field_index_ = -1;
+};
+
+PyObject* bad(PyObject* exception, const std::string& detail) noexcept {
+  PyErr_Format(exception, "invalid quarmel pickle data: %s", detail.c_str());
+  return nullptr;
+}
+
+// The tuple `o` with exactly `items` items, or null with TypeError / ValueError set.
+PyObject* expect_tuple(PyObject* o, const Part& what, Py_ssize_t items) {
+  if (!PyTuple_Check(o)) {
+    return bad(PyExc_TypeError,
+               what.text() + " must be a tuple, not '" + Py_TYPE(o)->tp_name + "'");
+  }
+  if (PyTuple_GET_SIZE(o) != items) {
+    return bad(PyExc_ValueError, what.text() + " must hold " + std::to_string(items) +
+                                     " items, not " + std::to_string(PyTuple_GET_SIZE(o)));
+  }
+  return o;
+}
+
+bool read_bits(PyObject* o, const Part& what, double& out) {
+  if (!PyLong_Check(o) || PyBool_Check(o)) {
+    bad(PyExc_TypeError,
+        what.text() + " must be an int (a 64-bit pattern), not '" + Py_TYPE(o)->tp_name + "'");
+    return false;
+  }
+  const unsigned long long bits = PyLong_AsUnsignedLongLong(o);
+  if (bits == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
+    PyErr_Clear();
+    bad(PyExc_ValueError, what.text() + " must be a 64-bit pattern in 0 .. 2**64-1");
+    return false;
+  }
+  out = std::bit_cast<double>(static_cast<std::uint64_t>(bits));
+  return true;
+}
+
+bool read_text(PyObject* o, const Part& what, std::string_view& out) {
+  if (!PyUnicode_Check(o)) {
+    bad(PyExc_TypeError, what.text() + " must be a str, not '" + Py_TYPE(o)->tp_name + "'");
+    return false;
+  }
+  auto text = utf8_of(o);  // UnicodeEncodeError (a ValueError) for lone surrogates
+  if (!text) return false;
+  out = *text;
+  return true;
+}
+
+bool read_dimensions(PyObject* o, const Part& what, unit::Dimensions& out) {
+  if (!expect_tuple(o, what, kDimensionItems)) return false;
+  for (Py_ssize_t i = 0; i < kDimensionItems; ++i) {
+    if (!read_bits(PyTuple_GET_ITEM(o, i), what.at(i), out[std::size_t(i)])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool same_bits(double a, double b) noexcept {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool identical(const unit::UnitDef& a, const unit::UnitDef& b) noexcept {
+  if (a.name != b.name || a.symbol != b.symbol || !same_bits(a.offset, b.offset) ||
+      !same_bits(a.scale, b.scale)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < unit::single_unit::kDimensionCount; ++i) {
+    if (!same_bits(a.dimensions[i], b.dimensions[i])) return false;
+  }
+  return true;
+}
+
+// A catalogue or cached prefixed unit when one has exactly these fields (no
+// allocation, and the same sharing as a parsed unit), otherwise a new unit.
+unit::SingleUnit unit_from_fields(const unit::UnitDef& fields) {
+  if (auto found = unit::unit_defs::search_for_unit_name(fields.name)) {
+    if (identical(found->def(), fields)) return *found;
+  }
+  return unit::SingleUnit::make(fields.name, fields.symbol, fields.offset, fields.scale,
+                                fields.dimensions);
+}
+
+bool read_unit_entry(PyObject* o, const Part& what, unit::UnitEntry& out) {
+  if (!expect_tuple(o, what, kUnitItems)) return false;
+  unit::UnitDef fields{};
+  if (!read_text(PyTuple_GET_ITEM(o, 0), what.dot("name"), fields.name)) return false;
+  if (!read_text(PyTuple_GET_ITEM(o, 1), what.dot("symbol"), fields.symbol)) return false;
+  if (!read_bits(PyTuple_GET_ITEM(o, 2), what.dot("offset"), fields.offset)) return false;
+  if (!read_bits(PyTuple_GET_ITEM(o, 3), what.dot("scale"), fields.scale)) return false;
+  if (!read_dimensions(PyTuple_GET_ITEM(o, 4), what.dot("dimensions"), fields.dimensions)) {
+    return false;
+  }
+  double exponent = 0.0;
+  if (!read_bits(PyTuple_GET_ITEM(o, 5), what.dot("exponent"), exponent)) return false;
+  // Catalogue offsets are finite and every other unit's offset is zero.
+  if (!std::isfinite(fields.offset)) {
+    bad(PyExc_ValueError, what.dot("offset").text() + " must be finite");
+    return false;
+  }
+  out = unit::UnitEntry{unit_from_fields(fields), exponent};
+  return true;
+}
+
+bool has_nan(const unit::UnitDef& d) noexcept {
+  if (std::isnan(d.scale) || std::isnan(d.offset)) return true;
+  return std::any_of(d.dimensions.begin(), d.dimensions.end(),
+                     [](double x) { return std::isnan(x); });
+}
+
+// Strict order over units without NaN fields, consistent with unit equality
+// (+0.0 and -0.0 are one value there, and here).
+bool unit_less(const unit::UnitDef& a, const unit::UnitDef& b) noexcept {
+  const auto key = [](const unit::UnitDef& d) {
+    std::array<double, 2 + unit::single_unit::kDimensionCount> k{};
+    k[0] = d.scale + 0.0;
+    k[1] = d.offset + 0.0;
+    for (std::size_t i = 0; i < unit::single_unit::kDimensionCount; ++i)
+      k[2 + i] = d.dimensions[i] + 0.0;
+    return k;
+  };
+  if (a.name != b.name) return a.name < b.name;
+  if (a.symbol != b.symbol) return a.symbol < b.symbol;
+  return key(a) < key(b);
+}
+
+// A map never holds one unit twice: it would be two keys for one unit. Units
+// with a NaN field are unequal even to themselves, so they may repeat. Sorting
+// keeps the check O(n log n) whatever the data holds.
+bool check_distinct(const unit::UnitMap& units) {
+  std::vector<const unit::UnitDef*> defs;
+  defs.reserve(units.size());
+  for (const unit::UnitEntry& e : units) {
+    if (!has_nan(e.unit.def())) defs.push_back(&e.unit.def());
+  }
+  std::sort(defs.begin(), defs.end(),
+            [](const unit::UnitDef* a, const unit::UnitDef* b) { return unit_less(*a, *b); });
+  for (std::size_t i = 1; i < defs.size(); ++i) {
+    if (unit::single_unit::equal(*defs[i - 1], *defs[i])) {
+      bad(PyExc_ValueError, "unit '" + std::string(defs[i]->name) + "' appears twice in units");
+      return false;
+    }
+  }
+  return true;
+}
+
+// The carried dimensions must be what the entries add up to, summed as every
+// normalisation sums them: that is the invariant the normalisation checks
+// before it trusts a unit, and every quantity the module makes keeps it. The
+// carried scale has no such check: it may differ from a recomputation.
+bool check_dimensions(const unit::UnitCollection& c) {
+  unit::Dimensions sum{};
+  for (const unit::UnitEntry& e : c.units) {
+    for (std::size_t i = 0; i < unit::single_unit::kDimensionCount; ++i) {
+      sum[i] += e.exponent * e.unit.dimensions()[i];
+    }
+  }
+  if (unit::single_unit::same_dimensions(sum, c.dimensions)) return true;
+  bad(PyExc_ValueError, "dimensions do not match the units and their exponents");
+  return false;
+}
+
+PyObject* reconstruct_quarmel(PyObject* state) {
+  if (!expect_tuple(state, "a Quarmel state", kQuarmelItems)) return nullptr;
+  QuarmelRecord record;
+  if (!read_bits(PyTuple_GET_ITEM(state, 2), "value", record.value)) return nullptr;
+  if (!read_bits(PyTuple_GET_ITEM(state, 3), "scale", record.unit.scale)) return nullptr;
+  if (!read_dimensions(PyTuple_GET_ITEM(state, 4), "dimensions", record.unit.dimensions)) {
+    return nullptr;
+  }
+  PyObject* units = PyTuple_GET_ITEM(state, 5);
+  if (!PyTuple_Check(units)) {
+    return bad(PyExc_TypeError,
+               std::string("units must be a tuple, not '") + Py_TYPE(units)->tp_name + "'");
+  }
+  const Py_ssize_t count = PyTuple_GET_SIZE(units);
+  record.unit.units.reserve(std::size_t(count));
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    unit::UnitEntry entry{unit::base_unit(0), 0.0};
+    if (!read_unit_entry(PyTuple_GET_ITEM(units, i), Part("units").at(i), entry)) {
+      return nullptr;
+    }
+    record.unit.units.push_back(std::move(entry));
+  }
+  if (!check_distinct(record.unit.units)) return nullptr;
+  if (!check_dimensions(record.unit)) return nullptr;
+  return new_quarmel(std::move(record));
+}
+
+PyObject* reconstruct_log_quarmel(PyObject* state) {
+  if (!expect_tuple(state, "a LogQuarmel state", kLogQuarmelItems)) return nullptr;
+  LogQuarmelRecord record;
+  if (!read_bits(PyTuple_GET_ITEM(state, 2), "value", record.value)) return nullptr;
+  std::string_view name;
+  if (!read_text(PyTuple_GET_ITEM(state, 3), "log unit name", name)) return nullptr;
+  // Only the four catalogue units exist: a log unit's texts live in that table.
+  for (const unit::unit_defs::LogUnitDef& row : unit::unit_defs::kLogUnits) {
+    if (row.name == name) {
+      record.unit = unit::LogUnit{row.base, row.name, row.symbol};
+      return new_log_quarmel(std::move(record));
+    }
+  }
+  return bad(PyExc_ValueError, "unknown logarithmic unit '" + std::string(name) + "'");
+}
+
+}  // namespace
+
+PyObject* reduce_quarmel(QuarmelObject* self) {
+  const QuarmelRecord& r = self->record;
+  Ref units = Ref::steal(PyTuple_New(Py_ssize_t(r.unit.units.size())));
+  if (!units) return nullptr;
+  Py_ssize_t i = 0;
+  for (const unit::UnitEntry& e : r.unit.units) {
+    Ref entry = unit_entry_of(e);
+    if (!entry) return nullptr;
+    PyTuple_SET_ITEM(units.get(), i++, entry.release());
+  }
+  return reduce_with(tuple_of(version_of(), text_of(kQuarmelKind), bits_of(r.value),
+                              bits_of(r.unit.scale), dimensions_of(r.unit.dimensions),
+                              std::move(units)));
+}
+
+PyObject* reduce_log_quarmel(LogQuarmelObject* self) {
+  const LogQuarmelRecord& r = self->record;
+  return reduce_with(
+      tuple_of(version_of(), text_of(kLogQuarmelKind), bits_of(r.value), text_of(r.unit.name)));
+}
+
+PyObject* copy_quarmel(QuarmelObject* self) { return new_quarmel(QuarmelRecord(self->record)); }
+PyObject* deepcopy_quarmel(QuarmelObject* self, const Args&) { return copy_quarmel(self); }
+PyObject* copy_log_quarmel(LogQuarmelObject* self) {
+  return new_log_quarmel(LogQuarmelRecord(self->record));
+}
+PyObject* deepcopy_log_quarmel(LogQuarmelObject* self, const Args&) {
+  return copy_log_quarmel(self);
+}
+
+PyObject* reconstruct(PyObject*, const Args& args) {
+  PyObject* state = args[0];
+  if (!PyTuple_Check(state)) {
+    return bad(PyExc_TypeError,
+               std::string("state must be a tuple, not '") + Py_TYPE(state)->tp_name + "'");
+  }
+  if (PyTuple_GET_SIZE(state) < 2) {
+    return bad(PyExc_ValueError, "state must begin with a version and a kind");
+  }
+  PyObject* version = PyTuple_GET_ITEM(state, 0);
+  if (!PyLong_CheckExact(version)) {
+    return bad(PyExc_TypeError,
+               std::string("version must be an int, not '") + Py_TYPE(version)->tp_name + "'");
+  }
+  int overflow = 0;
+  const long v = PyLong_AsLongAndOverflow(version, &overflow);
+  if (v == -1 && PyErr_Occurred()) return nullptr;
+  if (overflow != 0 || v != kStateVersion) {
+    PyErr_Format(PyExc_ValueError,
+                 "invalid quarmel pickle data: version %R is not supported (this build reads "
+                 "version %ld)",
+                 version, kStateVersion);
+    return nullptr;
+  }
+  std::string_view kind;
+  if (!read_text(PyTuple_GET_ITEM(state, 1), "kind", kind)) return nullptr;
+  if (kind == kQuarmelKind) return reconstruct_quarmel(state);
+  if (kind == kLogQuarmelKind) return reconstruct_log_quarmel(state);
+  return bad(PyExc_ValueError, "unknown kind '" + std::string(kind) + "'");
+}
+
+}  // namespace quarmel::py

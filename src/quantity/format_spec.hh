@@ -1,0 +1,15 @@
+// The number part of __format__: a value formatted exactly as float.__format__ would.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "module/pyref.hh"
+
+namespace quarmel::quantity {
+
+// The UTF-8 text of format(value, spec), or nothing with the error of an invalid
+// spec raised (float's own ValueError).
+std::optional<std::string> format_float(double value, PyObject* spec);
+
+}  // namespace quarmel::quantity
