@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The whole comparison in one command: builds an environment under build/bench-venv with the
+# pinned peers (benchmarks/requirements.txt) and a Release build of quarmel, then runs
+# benchmarks/compare.py there. Arguments go to compare.py (--help lists them).
+# PYTHON picks the interpreter for the environment (default python3).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+venv=build/bench-venv
+[ -x "$venv/bin/python" ] || "${PYTHON:-python3}" -m venv "$venv"
+"$venv/bin/python" -m pip install -q --disable-pip-version-check -r benchmarks/requirements.txt
+# Two build jobs at most: the machines this runs on are shared.
+CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2} "$venv/bin/python" -m pip install -q \
+  --disable-pip-version-check --force-reinstall --no-deps \
+  -C cmake.build-type=Release -C build-dir=build/bench-wheel .
+exec "$venv/bin/python" benchmarks/compare.py "$@"
