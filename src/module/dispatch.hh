@@ -12,14 +12,11 @@ namespace quarmel::py {
 // What an operator slot makes of its other operand: usable, unusable (the slot
 // answers NotImplemented so the interpreter can ask the other type), or a
 // quantity whose borrow was refused, with the RuntimeError already set.
+// A default SlotOperand is an unusable one.
 template <class T>
 struct SlotOperand {
   std::optional<T> operand;
   bool refused = false;
-
-  static SlotOperand usable(T value) { return {std::move(value), false}; }
-  static SlotOperand unusable() { return {std::nullopt, false}; }
-  static SlotOperand refusal() { return {std::nullopt, true}; }
 };
 
 // One side's answer: a finished call (a new object, or null with an exception

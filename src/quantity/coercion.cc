@@ -96,28 +96,27 @@ std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
 }
 
 py::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o) {
-  using Operand = py::SlotOperand<UnitCoercible>;
   const bool quantity = py::is_quarmel(o) || py::is_log_quarmel(o);
-  if (!quantity && !PyFloat_Check(o) && !PyLong_Check(o) && !PyUnicode_Check(o)) {
-    return Operand::unusable();
+  if (!quantity && !PyFloat_Check(o) && !PyLong_Check(o) && !PyUnicode_Check(o)) return {};
+  // Built in place: the record is not moved again on its way to the operation.
+  py::SlotOperand<UnitCoercible> slot{coerce_unit_operand(o)};
+  if (!slot.operand) {
+    // Copying a quantity fails only on a refused borrow, which the slot raises.
+    slot.refused = quantity;
+    if (!quantity) PyErr_Clear();
   }
-  auto operand = coerce_unit_operand(o);
-  if (operand) return Operand::usable(std::move(*operand));
-  // Copying a quantity fails only on a refused borrow.
-  if (quantity) return Operand::refusal();
-  PyErr_Clear();
-  return Operand::unusable();
+  return slot;
 }
 
 py::SlotOperand<PyNumber> quiet_number(PyObject* o) {
-  using Operand = py::SlotOperand<PyNumber>;
   const bool quantity = py::is_log_quarmel(o);
-  if (!quantity && !PyFloat_Check(o) && !PyLong_Check(o)) return Operand::unusable();
-  auto number = coerce_number(o);
-  if (number) return Operand::usable(std::move(*number));
-  if (quantity) return Operand::refusal();
-  PyErr_Clear();
-  return Operand::unusable();
+  if (!quantity && !PyFloat_Check(o) && !PyLong_Check(o)) return {};
+  py::SlotOperand<PyNumber> slot{coerce_number(o)};
+  if (!slot.operand) {
+    slot.refused = quantity;
+    if (!quantity) PyErr_Clear();
+  }
+  return slot;
 }
 
 std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* param) {
