@@ -42,15 +42,9 @@ error::Result<error::Done> ss_inpl_internal(QuarmelRecord& q) {
   return error::Done{};
 }
 
-error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c) {
-  // Only a search that turns to helper threads waits long enough to be worth
-  // releasing the interpreter lock; it never touches Python objects, and the
-  // record stays guarded by the caller's borrow meanwhile.
-  static constexpr unit::ParallelSection kReleaseLock{
-      [] { return static_cast<void*>(PyEval_SaveThread()); },
-      [](void* saved) { PyEval_RestoreThread(static_cast<PyThreadState*>(saved)); },
-  };
-  return unit::simplify(c, kReleaseLock);
+error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c,
+                                                  const unit::StepAside& step_aside) {
+  return unit::simplify(c, step_aside);
 }
 
 error::Result<double> unitless_value(const QuarmelRecord& q) {

@@ -11,7 +11,7 @@ namespace quarmel::quantity {
 
 namespace {
 
-PyObject* new_text(const std::string& s) {
+PyObject* decoded(const std::string& s) {
   return PyUnicode_DecodeUTF8(s.data(), Py_ssize_t(s.size()), "replace");
 }
 
@@ -35,28 +35,33 @@ PyObject* rounded(QuarmelObject* self, double value) {
 
 }  // namespace
 
-PyObject* text(QuarmelObject* self) {
-  if (!normalise(self)) return nullptr;
-  auto simplest = simplify_unit(self->record.unit);
-  if (!simplest) return py::raise_failure(simplest);
+error::Result<std::string> text_internal(QuarmelRecord& record, const unit::StepAside& step_aside) {
+  auto done = ss_inpl_internal(record);
+  if (!done) return std::move(done).forward_failure<std::string>();
+  auto simplest = simplify_unit(record.unit, step_aside);
+  if (!simplest) return std::move(simplest).forward_failure<std::string>();
   // Only the text shows the fully simplified unit; the object keeps its own.
-  auto shown = converted_value(self->record, *simplest);
+  auto shown = converted_value(record, *simplest);
   if (!shown) {
     // Only fractional dimensions can make the simplified unit differ in some
     // bit; then the quantity is shown as it is held.
-    return new_text(value_and_unit(self->record.value, " ", unit::as_string(self->record.unit)));
+    return value_and_unit(record.value, " ", unit::as_string(record.unit));
   }
-  return new_text(value_and_unit(*shown, " ", unit::as_string(*simplest)));
+  return value_and_unit(*shown, " ", unit::as_string(*simplest));
+}
+
+PyObject* new_text(std::string&& s) {
+  return PyUnicode_DecodeUTF8(s.data(), Py_ssize_t(s.size()), "replace");
 }
 
 PyObject* latex(QuarmelObject* self) {
   if (!normalise(self)) return nullptr;
-  return new_text(value_and_unit(self->record.value, "~", unit::as_latex(self->record.unit)));
+  return decoded(value_and_unit(self->record.value, "~", unit::as_latex(self->record.unit)));
 }
 
 PyObject* descriptive(QuarmelObject* self) {
   if (!normalise(self)) return nullptr;
-  return new_text(value_and_unit(self->record.value, " ", unit::as_descriptive_string(self->record.unit)));
+  return decoded(value_and_unit(self->record.value, " ", unit::as_descriptive_string(self->record.unit)));
 }
 
 PyObject* round(QuarmelObject* self, const Args& args) {

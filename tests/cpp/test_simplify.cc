@@ -254,7 +254,7 @@ struct Problem {
 SearchLimits forced_parallel() {
   SearchLimits limits;
   limits.serial_nodes = 1;
-  limits.node_budget = std::int64_t{1} << 16;
+  limits.work_budget = std::int64_t{3} << 16;
   return limits;
 }
 
