@@ -277,3 +277,46 @@ def test_subtraction_reflected_keeps_self_unit_and_order():
     assert r.descriptive() == "999 [meter]"
     r = 1 - Quarmel.unit("km/m")  # dimensionless: (1*1)/1000 - 1 in km/m, then normalised
     assert_same_float(float(r), (1.0 / 1000.0 - 1.0) * 1000.0)
+
+
+UNREPRESENTABLE = (
+    " cannot be represented: unit exponents and dimensions must be finite and smaller than "
+    "2**53 in magnitude"
+)
+
+
+@pytest.mark.parametrize("build, operation", [
+    (lambda: Quarmel.unit("m") ** math.nan, "[m] ** NaN"),
+    (lambda: Quarmel.unit("m") ** math.inf, "[m] ** inf"),
+    (lambda: Quarmel.unit("m") ** -math.inf, "[m] ** -inf"),
+    (lambda: Quarmel.unit("rad") ** math.nan, "[rad] ** NaN"),
+    # 1e17 + (-2) is 1e17 again: the exponent of s would lose newton's -2.
+    (lambda: (Quarmel.unit("s") ** 1e17 * Quarmel.unit("N")) / Quarmel.unit("s") ** 1e17,
+     "[s] ** 100000000000000000"),
+    (lambda: Quarmel.unit("m") ** 1e308 * Quarmel.unit("m") ** 1e308, "[m] ** 1" + "0" * 308),
+    # Each factor alone is representable, the product's exponent 2**53 is not.
+    (lambda: Quarmel.unit("m") ** 2.0**52 * Quarmel.unit("m") ** 2.0**52,
+     f"[m{2**52}] * [m{2**52}]"),
+    (lambda: Quarmel.unit("m") ** 2.0**52 / Quarmel.unit("m") ** -(2.0**52),
+     f"[m{2**52}] / [1/m{2**52}]"),
+    # The dimension overflows although the exponent does not: kg.m2/s2 ** 2**52.
+    (lambda: Quarmel.unit("J") ** 2.0**52, f"[J] ** {2**52}"),
+])
+def test_unrepresentable_exponent_raises_value_error(build, operation):
+    raises_exactly(ValueError, operation + UNREPRESENTABLE, build)
+
+
+@pytest.mark.parametrize("exponent", [math.nan, math.inf, -math.inf])
+@pytest.mark.parametrize("base", [2.0, 0.5, 1.0, 0.0, -3.0])
+def test_bare_number_to_a_non_finite_power_follows_ieee(base, exponent):
+    expected = math.pow(base, exponent)
+    for result in (dimless(base) ** exponent, base ** dimless(exponent),
+                   dimless(base) ** dimless(exponent)):
+        assert result.descriptive().endswith("[]")
+        assert_same_float(float(result), expected)
+
+
+def test_representable_large_exponents_keep_their_dimension():
+    # Whole exponents below 2**53 are exact, so products and quotients stay in step.
+    q = (Quarmel.unit("s") ** 2.0**50 * Quarmel.unit("N")) / Quarmel.unit("s") ** 2.0**50
+    assert q.as_base_units().descriptive() == "1 [kilogram.meter/second2]"

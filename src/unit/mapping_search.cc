@@ -390,15 +390,24 @@ class HelperPool {
     join();
   }
 
-  void spawn(const Combination& start) {
-    threads_.reserve(static_cast<std::size_t>(slots_));
-    for (int i = 0; i < slots_; ++i) {
-      if (g_failing_spawns.load(std::memory_order_relaxed) > 0 &&
-          g_failing_spawns.fetch_sub(1, std::memory_order_relaxed) > 0) {
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                "thread creation refused for testing");
+  // Starts one helper per slot. A thread that cannot be started (memory or
+  // thread limits reached) ends the starting: the search goes on with the
+  // helpers it has, or with the caller alone, and the other slots go back.
+  void spawn(const Combination& start) noexcept {
+    int started = 0;
+    try {
+      threads_.reserve(static_cast<std::size_t>(slots_));
+      for (; started < slots_; ++started) {
+        if (g_failing_spawns.load(std::memory_order_relaxed) > 0 &&
+            g_failing_spawns.fetch_sub(1, std::memory_order_relaxed) > 0) {
+          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                  "thread creation refused for testing");
+        }
+        threads_.emplace_back([this, &start] { helper_main(shared_, start); });
       }
-      threads_.emplace_back([this, &start] { helper_main(shared_, start); });
+    } catch (const std::exception&) {
+      g_reserved_helpers.fetch_sub(slots_ - started, std::memory_order_relaxed);
+      slots_ = started;
     }
   }
 
@@ -420,27 +429,17 @@ class HelperPool {
 };
 
 // Runs the pending subtrees on the caller and the pool's helpers.
-error::Result<std::optional<Combination>> run_parallel(Shared& shared, const Combination& start,
-                                                       HelperPool& pool,
-                                                       const StepAside& step_aside) {
+std::optional<Combination> run_parallel(Shared& shared, const Combination& start,
+                                        HelperPool& pool, const StepAside& step_aside) {
   // The caller only waits from here on (and works like a helper); the step aside
   // is never undone here, the caller of the search does that.
   if (step_aside.call) step_aside.call(step_aside.context);
-  try {
-    pool.spawn(start);
-  } catch (const std::system_error& e) {
-    // The helpers already started see the flag at their next look and end.
-    shared.stop.store(true, std::memory_order_relaxed);
-    pool.join();
-    std::string message = "failed to spawn thread for the simplification search: ";
-    message.append(e.what());
-    return error::internal_failure(std::move(message));
-  }
+  pool.spawn(start);
   work_on_tasks(shared, start);
   pool.join();
   if (shared.out_of_memory.load(std::memory_order_relaxed)) throw std::bad_alloc();
-  if (shared.best_task == kNoIndex) return std::optional<Combination>{};
-  return std::optional<Combination>{std::move(shared.best)};
+  if (shared.best_task == kNoIndex) return std::nullopt;
+  return std::move(shared.best);
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ error::Result<SearchStart> make_search_start(const UnitCollection& s);
 // time one step toward its goal. A node tests all of its successors, in unit
 // order, before anything deeper runs; the first that satisfies the target wins.
 // Returns a combination that satisfies the target exactly, or nothing when the
-// budget ran out or a worker failed. Fails only when no helper thread could be
-// started ("failed to spawn thread ..."). Memory exhausted on any thread of the
-// search throws std::bad_alloc on the calling thread.
+// budget ran out. Helper threads that cannot be started leave their work to the
+// others and the caller. Memory exhausted on any thread of the search throws
+// std::bad_alloc on the calling thread; any other exception is an internal failure.
 error::Result<std::optional<Combination>> simplify_mapping_algorithm(
     std::span<const std::int32_t> goals, const Combination& start, const Dimensions& target,
     const SearchLimits& limits = {}, const StepAside& step_aside = {});
