@@ -28,8 +28,9 @@ namespace quarmel::py {
 // self given back, its outcome left in a heap block), and only then does
 // `lock_releasing_method` ask for the lock, from a frame that is not noexcept,
 // whose locals are trivially destructible and which the interpreter calls
-// directly (or through `lock_releasing_slot`, which is no different). An unwind there passes through without running anything; the
-// block is then never freed, as the thread's own Python frames are not.
+// directly (or through `lock_releasing_slot`, which is no different). An unwind
+// there passes through without running anything; the block is then never freed,
+// as the thread's own Python frames are not.
 
 // Gives up the interpreter lock at most once; whoever owns this takes it back.
 struct LockRelease {

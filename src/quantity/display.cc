@@ -61,7 +61,8 @@ PyObject* latex(QuarmelObject* self) {
 
 PyObject* descriptive(QuarmelObject* self) {
   if (!normalise(self)) return nullptr;
-  return decoded(value_and_unit(self->record.value, " ", unit::as_descriptive_string(self->record.unit)));
+  return decoded(
+      value_and_unit(self->record.value, " ", unit::as_descriptive_string(self->record.unit)));
 }
 
 PyObject* round(QuarmelObject* self, const Args& args) {

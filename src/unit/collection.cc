@@ -77,9 +77,11 @@ Dimensions satisfiable_residual_bound(std::span<const CombinationEntry> units,
   for (std::size_t k = 0; k < single_unit::kDimensionCount; ++k) {
     double magnitude = std::fabs(target[k]);
     for (std::size_t i = 0; i < units.size(); ++i) {
-      magnitude += std::fabs(static_cast<double>(goals[i])) * std::fabs(units[i].unit->dimensions[k]);
+      magnitude +=
+          std::fabs(static_cast<double>(goals[i])) * std::fabs(units[i].unit->dimensions[k]);
     }
-    const double b = 4.0 * gamma * magnitude + 4.0 * terms * std::numeric_limits<double>::denorm_min();
+    const double b =
+        4.0 * gamma * magnitude + 4.0 * terms * std::numeric_limits<double>::denorm_min();
     bound[k] = std::isnan(b) ? kInfinity : b;
   }
   return bound;

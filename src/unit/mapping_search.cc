@@ -187,7 +187,7 @@ class Explorer {
   // one step of `unit`.
   void load(const GoalExponents& exponents, std::int32_t unit) noexcept {
     for (std::size_t i = 0; i < cur_.size(); ++i) cur_[i].exponent = exponents[i];
-    cur_[static_cast<std::size_t>(unit)].exponent += step_of(shared_.goals[static_cast<std::size_t>(unit)]);
+    redo(unit);
   }
 
   // Runs the walk. Returns kPaused, before a step, once it has backed up at least
@@ -205,7 +205,7 @@ class Explorer {
       if (backed_up_ && expanded_ >= pause_after) return Outcome::kPaused;
       top.next = j + 1;
       const Dimensions residual = child_residual(top.residual, j);
-      cur_[static_cast<std::size_t>(j)].exponent += step_of(shared_.goals[static_cast<std::size_t>(j)]);
+      redo(j);
       const Outcome outcome = expand(j, j, residual);  // may move the stack
       if (outcome == Outcome::kLeaf) {
         undo(j);
@@ -250,6 +250,10 @@ class Explorer {
     return -1;
   }
 
+  void redo(std::int32_t unit) noexcept {
+    const auto j = static_cast<std::size_t>(unit);
+    cur_[j].exponent += step_of(shared_.goals[j]);
+  }
   void undo(std::int32_t unit) noexcept {
     const auto j = static_cast<std::size_t>(unit);
     cur_[j].exponent -= step_of(shared_.goals[j]);
@@ -345,7 +349,9 @@ void work_on_tasks(Shared& shared, const Combination& start) noexcept {
       const Task task = shared.tasks[index];
       for (; at > task.frame; --at) {
         const std::int32_t moved = shared.path[at].moved;
-        if (moved >= 0) exps[static_cast<std::size_t>(moved)] -= step_of(shared.goals[static_cast<std::size_t>(moved)]);
+        if (moved < 0) continue;
+        const auto u = static_cast<std::size_t>(moved);
+        exps[u] -= step_of(shared.goals[u]);
       }
       explorer.load(exps, task.unit);
       Dimensions residual = shared.path[task.frame].residual;
@@ -429,8 +435,8 @@ class HelperPool {
 };
 
 // Runs the pending subtrees on the caller and the pool's helpers.
-std::optional<Combination> run_parallel(Shared& shared, const Combination& start,
-                                        HelperPool& pool, const StepAside& step_aside) {
+std::optional<Combination> run_parallel(Shared& shared, const Combination& start, HelperPool& pool,
+                                        const StepAside& step_aside) {
   // The caller only waits from here on (and works like a helper); the step aside
   // is never undone here, the caller of the search does that.
   if (step_aside.call) step_aside.call(step_aside.context);

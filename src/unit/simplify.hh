@@ -23,7 +23,6 @@ struct StepAside {
 
 // Drops the units whose contributions cancel as a group, without bringing in
 // any unit the collection does not hold. May run the bounded mapping search.
-error::Result<UnitCollection> simplify(const UnitCollection& c,
-                                       const StepAside& step_aside = {});
+error::Result<UnitCollection> simplify(const UnitCollection& c, const StepAside& step_aside = {});
 
 }  // namespace quarmel::unit
