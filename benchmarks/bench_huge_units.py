@@ -16,6 +16,7 @@ PREFIXES = "Ki Mi Gi Ti Pi Ei Zi Yi Q R Y Z E P T G M myria k h da d c m u n p f
 WORDS = (
     "m g s A K mol cd N Pa J W C V F S Wb T H Hz lm lx Bq Gy Sv kat L eV bar Wh erg cal rad"
 ).split()
+MORE_WORDS = WORDS + "ft mi yd lb oz atm psi ha sr min hr Å ly kn Ci rem gr slug".split()
 
 # name: (setup code building `q`, the operation timed, bound in seconds, bound in MiB)
 CASES = {
@@ -29,6 +30,18 @@ CASES = {
         "q = Quarmel.unit('.'.join(p + w for p in PREFIXES for w in WORDS))",
         "q.simplify()",
         1.0,
+        200,
+    ),
+    "every prefix x 50 words, str": (
+        "q = Quarmel.unit('.'.join(p + w for p in PREFIXES for w in MORE_WORDS))",
+        "str(q)",
+        1.5,
+        200,
+    ),
+    "every prefix x 50 words, simplify": (
+        "q = Quarmel.unit('.'.join(p + w for p in PREFIXES for w in MORE_WORDS))",
+        "q.simplify()",
+        1.5,
         200,
     ),
     "36 fractional units ^ 7000, str": (
@@ -54,7 +67,7 @@ CASES = {
 CHILD = """
 import json, resource, sys, time
 from quarmel import Quarmel
-PREFIXES, WORDS = {prefixes!r}, {words!r}
+PREFIXES, WORDS, MORE_WORDS = {prefixes!r}, {words!r}, {more_words!r}
 {setup}
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 t0 = time.perf_counter()
@@ -66,7 +79,8 @@ print(json.dumps({{"seconds": elapsed, "peak_mib": peak / 1024, "growth_mib": (p
 
 
 def run_case(setup, operation):
-    code = CHILD.format(prefixes=PREFIXES, words=WORDS, setup=setup, operation=operation)
+    code = CHILD.format(prefixes=PREFIXES, words=WORDS, more_words=MORE_WORDS, setup=setup,
+                        operation=operation)
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
     return json.loads(out.stdout)
 
