@@ -390,7 +390,7 @@ TEST(MappingSearch, CarriedResidualsGiveTheAnswersOfExactChecksEverywhere) {
   for (int round = 0; round < 400; ++round) {
     const std::size_t n = 2 + next(3);
     std::vector<SingleUnit> these;
-    std::vector<std::pair<const SingleUnit*, std::int32_t>> spec;
+    std::vector<std::pair<const SingleUnit*, std::int32_t>> goals;
     for (std::size_t i = 0; i < n; ++i) {
       Dimensions d{};
       d[5] = dims[next(std::size(dims))];
@@ -399,19 +399,19 @@ TEST(MappingSearch, CarriedResidualsGiveTheAnswersOfExactChecksEverywhere) {
     }
     for (std::size_t i = 0; i < n; ++i) {
       const auto goal = static_cast<std::int32_t>(1 + next(4)) * (next(4) == 0 ? -1 : 1);
-      spec.emplace_back(&these[i], goal);
+      goals.emplace_back(&these[i], goal);
     }
     // The target: the dimension of some combination within the goals, summed in
     // reverse order (so it may differ from a forward sum by rounding), or shifted.
     Dimensions target{};
     for (std::size_t i = n; i-- > 0;) {
-      const std::int32_t goal = spec[i].second;
+      const std::int32_t goal = goals[i].second;
       const auto reach = static_cast<std::uint64_t>(goal > 0 ? goal : -goal) + 1;
       const double e = static_cast<double>(next(reach)) * (goal > 0 ? 1.0 : -1.0);
       for (std::size_t k = 0; k < 8; ++k) target[k] += e * these[i].dimensions()[k];
     }
     if (next(4) == 0) target[5] += 0.05;
-    Problem p(spec, target);
+    Problem p(goals, target);
     std::vector<std::int32_t> exps(n, 0);
     const std::optional<std::vector<std::int32_t>> expected = reference_search(p, exps, 0);
     SearchLimits serial;
@@ -432,13 +432,13 @@ TEST(MappingSearch, WorkBudgetBoundsTheSearchWhateverTheNumberOfUnits) {
   // Many units whose sums are all inexact: nothing satisfies, and the search
   // stops once it has spent its work, not its nodes.
   std::vector<SingleUnit> these;
-  std::vector<std::pair<const SingleUnit*, std::int32_t>> spec;
+  std::vector<std::pair<const SingleUnit*, std::int32_t>> goals;
   for (int i = 0; i < 400; ++i) {
     these.push_back(unit(("w" + std::to_string(i)).c_str(), "w", 1.0,
                          Dimensions{0, 0, 0, 0, 0, 0.1 + 0.001 * i, 0, 0}));
   }
-  for (const SingleUnit& u : these) spec.emplace_back(&u, 50);
-  Problem p(spec, Dimensions{0, 0, 0, 0, 0, 0.05, 0, 0});
+  for (const SingleUnit& u : these) goals.emplace_back(&u, 50);
+  Problem p(goals, Dimensions{0, 0, 0, 0, 0, 0.05, 0, 0});
   SearchLimits limits;
   limits.work_budget = 1 << 20;
   limits.max_helpers = 0;
