@@ -26,6 +26,26 @@ SEARCHING = frozenset("srSI")
 MAX_SEARCHES = 4
 
 
+def dimensions_of(line):
+    """The dimension vector at the end of a line of the self-check's report."""
+    return [float(x) for x in line.rsplit(", [", 1)[1].rstrip("]").split(", ")]
+
+
+def known_failure(e):
+    """The one known fault, tolerated so that a run goes on to find others: the quick
+    normalisation's self-check rejecting dimensions that differ from the carried ones only
+    by rounding (fractional exponents; regression test
+    tests/test_arithmetic.py::test_fractional_power_of_a_dimensionless_compound_unit).
+    Remove once dimension comparison tolerates that rounding."""
+    if type(e).__name__ != "InternalFailure" or not str(e).startswith("Error on simple_simplify"):
+        return False
+    lines = str(e).split("\n")
+    before, after = dimensions_of(lines[1]), dimensions_of(lines[2])
+    return all(math.isfinite(a) and math.isfinite(b)
+               and abs(a - b) <= 1e-9 * max(1.0, abs(a), abs(b))
+               for a, b in zip(before, after))
+
+
 class Operands:
     def __init__(self, lines):
         self.lines = lines or [""]
@@ -174,6 +194,9 @@ def TestOneInput(data):
             op(stack, operands)
         except EXPECTED:
             pass
+        except BaseException as e:
+            if not known_failure(e):
+                raise
         del stack[:-MAX_STACK]
 
 

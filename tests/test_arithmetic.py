@@ -320,3 +320,19 @@ def test_representable_large_exponents_keep_their_dimension():
     # Whole exponents below 2**53 are exact, so products and quotients stay in step.
     q = (Quarmel.unit("s") ** 2.0**50 * Quarmel.unit("N")) / Quarmel.unit("s") ** 2.0**50
     assert q.as_base_units().descriptive() == "1 [kilogram.meter/second2]"
+
+
+# Found by fuzzing: a dimensionless compound unit raised to a fractional power. The
+# carried dimension (0 x p) and the one recomputed from the entries (sums of fractional
+# products) differ in the last bit, and the quick normalisation's self-check rejects that
+# as a broken invariant. Mended where dimension comparison learns to tolerate last-bit
+# rounding of fractional exponents; until then this is an expected failure.
+@pytest.mark.xfail(strict=True, reason="fractional powers: last-bit rounding of dimensions")
+@pytest.mark.parametrize("p", [1 / 3, 0.1, 1 / 3600])
+def test_fractional_power_of_a_dimensionless_compound_unit(p):
+    base = Quarmel.unit("W.hr.s2/kg.m2")  # kg.m2/s3 . s . s2 / (kg.m2): dimensionless, 3600
+    try:
+        result = base ** p
+    except BaseException as e:  # noqa: BLE001 - InternalFailure derives from BaseException
+        pytest.fail(f"{type(e).__name__}: {e}")
+    assert math.isclose(result.as_unitless(), 3600.0**p, rel_tol=1e-12)
