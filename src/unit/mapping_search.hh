@@ -27,10 +27,10 @@ struct SearchLimits {
   // Nodes the calling thread expands on its own before helper threads are
   // considered; helpers are only used once the search has had to back up.
   std::int64_t serial_nodes = 2048;
-  // Frames of the walk (72 bytes each); a node this deep has its successors
-  // tested but is not descended from. With the budget it bounds the memory of a
-  // search: at most (1 + helpers) walks of this depth, plus two integers per
-  // subtree handed to helpers.
+  // Frames of one walk (72 bytes each); a node this deep in its walk has its
+  // successors tested but is not descended from (a helper's walk starts at the
+  // subtree it took). With the budget it bounds the memory of a search: at most
+  // (1 + helpers) walks of this depth, plus two integers per subtree handed over.
   std::size_t max_depth = std::size_t{1} << 16;
   // Helper threads this search may use; the process-wide cap applies as well.
   int max_helpers = 3;
