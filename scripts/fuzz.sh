@@ -4,9 +4,11 @@
 #   bash scripts/fuzz.sh [SECONDS]
 #
 # The target is fuzz/fuzz_quarmel.py, started from the kept seeds in fuzz/seeds;
-# inputs grow to 64 KB. When clang++ (15 or later) is present the module is built
-# with libFuzzer's coverage instrumentation, so the search is guided by coverage
-# of the native code; otherwise only by coverage of the Python harness. Runs at the lowest CPU
+# inputs may reach 64 KB from the start (the length limit does not grow slowly),
+# so unit expressions of thousands of factors are tried. When clang++ (15 or
+# later) is present the module is built with libFuzzer's coverage
+# instrumentation, so the search is guided by coverage of the native code;
+# otherwise only by coverage of the Python harness. Runs at the lowest CPU
 # priority. New corpus entries go to build/fuzz/corpus, findings (crashing
 # inputs) to build/fuzz/findings; each finding belongs in a regression test.
 set -euo pipefail
@@ -38,5 +40,5 @@ fi
 
 mkdir -p build/fuzz/corpus build/fuzz/findings
 exec nice -n 19 env LD_PRELOAD="$preload" "$venv/bin/python" fuzz/fuzz_quarmel.py build/fuzz/corpus fuzz/seeds \
-  -max_len=65536 -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+  -max_len=65536 -len_control=0 -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
   -artifact_prefix=build/fuzz/findings/ -print_final_stats=1
