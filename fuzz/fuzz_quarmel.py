@@ -12,6 +12,7 @@ Run through scripts/fuzz.sh, which sets the corpus, limits and time budget.
 """
 
 import math
+import re
 import sys
 
 import atheris
@@ -34,15 +35,17 @@ def dimensions_of(line):
 def known_failure(e):
     """The one known fault, tolerated so that a run goes on to find others: the quick
     normalisation's self-check rejecting dimensions that differ from the carried ones only
-    by rounding (fractional exponents; regression test
-    tests/test_arithmetic.py::test_fractional_power_of_a_dimensionless_compound_unit).
-    Remove once dimension comparison tolerates that rounding."""
+    by rounding, for a unit with a non-whole exponent (regression tests
+    tests/test_arithmetic.py::test_fractional_power_*). Remove once dimension comparison
+    tolerates that rounding."""
     if type(e).__name__ != "InternalFailure" or not str(e).startswith("Error on simple_simplify"):
         return False
     lines = str(e).split("\n")
+    if not re.search(r"\d\.\d", lines[1].rsplit(", [", 1)[0]):
+        return False  # whole exponents only: sums are exact, so any difference is a fault
     before, after = dimensions_of(lines[1]), dimensions_of(lines[2])
-    return all(math.isfinite(a) and math.isfinite(b)
-               and abs(a - b) <= 1e-9 * max(1.0, abs(a), abs(b))
+    scale = max([1.0] + [abs(x) for x in before + after])
+    return all(math.isfinite(a) and math.isfinite(b) and abs(a - b) <= 1e-9 * scale
                for a, b in zip(before, after))
 
 

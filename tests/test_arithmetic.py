@@ -336,3 +336,18 @@ def test_fractional_power_of_a_dimensionless_compound_unit(p):
     except BaseException as e:  # noqa: BLE001 - InternalFailure derives from BaseException
         pytest.fail(f"{type(e).__name__}: {e}")
     assert math.isclose(result.as_unitless(), 3600.0**p, rel_tol=1e-12)
+
+
+# Found by fuzzing: a large non-whole power. 1073741823.9999999 times the unit's whole
+# dimensions, summed unit by unit, misses the carried product in the last bit.
+@pytest.mark.xfail(strict=True, reason="fractional powers: last-bit rounding of dimensions")
+@pytest.mark.parametrize("text", ["C.V", "W.s/J", "Wb/V.s"])
+def test_fractional_power_of_a_large_non_whole_exponent(text):
+    p = 1073741823.9999999
+    try:
+        result = Quarmel.unit(text) ** p
+    except BaseException as e:  # noqa: BLE001 - InternalFailure derives from BaseException
+        pytest.fail(f"{type(e).__name__}: {e}")
+    # Every unit here has scale 1, so the power is 1 in any unit, base units included.
+    assert float(result) == 1.0
+    assert float(result.as_base_units()) == 1.0
