@@ -350,3 +350,74 @@ def test_subtraction_reflected_keeps_self_unit_and_order():
     assert r.descriptive() == "999 [meter]"
     r = 1 - Quarmel.unit("km/m")  # dimensionless: (1*1)/1000 - 1 in km/m, then normalised
     assert_same_float(float(r), (1.0 / 1000.0 - 1.0) * 1000.0)
+
+
+UNREPRESENTABLE = (
+    " cannot be represented: unit exponents and dimensions must be finite and smaller than "
+    "2**53 in magnitude"
+)
+
+
+@pytest.mark.parametrize("build, operation", [
+    (lambda: Quarmel.unit("m") ** math.nan, "[m] ** NaN"),
+    (lambda: Quarmel.unit("m") ** math.inf, "[m] ** inf"),
+    (lambda: Quarmel.unit("m") ** -math.inf, "[m] ** -inf"),
+    (lambda: Quarmel.unit("rad") ** math.nan, "[rad] ** NaN"),
+    # 1e17 + (-2) is 1e17 again: the exponent of s would lose newton's -2.
+    (lambda: (Quarmel.unit("s") ** 1e17 * Quarmel.unit("N")) / Quarmel.unit("s") ** 1e17,
+     "[s] ** 100000000000000000"),
+    (lambda: Quarmel.unit("m") ** 1e308 * Quarmel.unit("m") ** 1e308, "[m] ** 1" + "0" * 308),
+    # Each factor alone is representable, the product's exponent 2**53 is not.
+    (lambda: Quarmel.unit("m") ** 2.0**52 * Quarmel.unit("m") ** 2.0**52,
+     f"[m{2**52}] * [m{2**52}]"),
+    (lambda: Quarmel.unit("m") ** 2.0**52 / Quarmel.unit("m") ** -(2.0**52),
+     f"[m{2**52}] / [1/m{2**52}]"),
+    # The dimension overflows although the exponent does not: kg.m2/s2 ** 2**52.
+    (lambda: Quarmel.unit("J") ** 2.0**52, f"[J] ** {2**52}"),
+])
+def test_unrepresentable_exponent_raises_value_error(build, operation):
+    raises_exactly(ValueError, operation + UNREPRESENTABLE, build)
+
+
+@pytest.mark.parametrize("exponent", [math.nan, math.inf, -math.inf])
+@pytest.mark.parametrize("base", [2.0, 0.5, 1.0, 0.0, -3.0])
+def test_bare_number_to_a_non_finite_power_follows_ieee(base, exponent):
+    expected = math.pow(base, exponent)
+    for result in (dimless(base) ** exponent, base ** dimless(exponent),
+                   dimless(base) ** dimless(exponent)):
+        assert result.descriptive().endswith("[]")
+        assert_same_float(float(result), expected)
+
+
+def test_representable_large_exponents_keep_their_dimension():
+    # Whole exponents below 2**53 are exact, so products and quotients stay in step.
+    q = (Quarmel.unit("s") ** 2.0**50 * Quarmel.unit("N")) / Quarmel.unit("s") ** 2.0**50
+    assert q.as_base_units().descriptive() == "1 [kilogram.meter/second2]"
+
+
+# Found by fuzzing: a dimensionless compound unit raised to a fractional power. The
+# carried dimension (0 x p) and the one recomputed from the entries (sums of fractional
+# products) differ in the last bit, which the quick normalisation's self-check must take
+# for the same dimension.
+@pytest.mark.parametrize("p", [1 / 3, 0.1, 1 / 3600])
+def test_fractional_power_of_a_dimensionless_compound_unit(p):
+    base = Quarmel.unit("W.hr.s2/kg.m2")  # kg.m2/s3 . s . s2 / (kg.m2): dimensionless, 3600
+    try:
+        result = base ** p
+    except BaseException as e:  # noqa: BLE001 - InternalFailure derives from BaseException
+        pytest.fail(f"{type(e).__name__}: {e}")
+    assert math.isclose(result.as_unitless(), 3600.0**p, rel_tol=1e-12)
+
+
+# Found by fuzzing: a large non-whole power. 1073741823.9999999 times the unit's whole
+# dimensions, summed unit by unit, misses the carried product in the last bit.
+@pytest.mark.parametrize("text", ["C.V", "W.s/J", "Wb/V.s"])
+def test_fractional_power_of_a_large_non_whole_exponent(text):
+    p = 1073741823.9999999
+    try:
+        result = Quarmel.unit(text) ** p
+    except BaseException as e:  # noqa: BLE001 - InternalFailure derives from BaseException
+        pytest.fail(f"{type(e).__name__}: {e}")
+    # Every unit here has scale 1, so the power is 1 in any unit, base units included.
+    assert float(result) == 1.0
+    assert float(result.as_base_units()) == 1.0

@@ -1,6 +1,8 @@
 """Unit conversion and simplification: as_unit, as_number, as_unitless, as_base_units, simplify."""
 
 import math
+import subprocess
+import sys
 from fractions import Fraction
 
 import pytest
@@ -396,3 +398,47 @@ def test_simplify_inplace_of_five_units_keeps_value_and_leaves_watt():
     q.simplify_inplace()
     assert q.descriptive() == "1 [watt]"
     assert_same_float(float(q), 1.0)
+
+
+# Searches over huge exponents under a limited address space. The hand-over of a search to
+# helper threads once copied the whole combination for every pending subtree: 36 units at
+# 7000 took 1.2 GB, and under a 1 GB limit str() raised InternalFailure (std::bad_alloc).
+MEMORY_SCRIPT = """
+import resource
+from quarmel import Quarmel
+
+m, q = Quarmel.unit("m"), Quarmel.empty()
+for i in range({units}):
+    q = q * Quarmel.custom(f"u{{i}}", f"u{{i}}", m ** (0.01 + 0.0137 * i)) ** {exponent}
+with open("/proc/self/statm") as f:
+    in_use = int(f.read().split()[0]) * resource.getpagesize()
+limit = {limit_mib} * 2**20 if {absolute} else in_use + {limit_mib} * 2**20
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+try:
+    print(str(q).split(" ")[0], q.simplify().as_number(q) == float(q))
+except MemoryError:
+    print("MemoryError")
+"""
+
+
+def run_limited(units, exponent, limit_mib, absolute):
+    script = MEMORY_SCRIPT.format(units=units, exponent=exponent, limit_mib=limit_mib,
+                                  absolute=absolute)
+    return subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=120)
+
+
+@pytest.mark.parametrize("units, exponent", [(36, 7000), (50, 5200)])
+def test_huge_search_fits_in_a_gigabyte(units, exponent):
+    done = run_limited(units, exponent, 1024, absolute=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["1", "True"]
+
+
+@pytest.mark.parametrize("spare_mib", [1, 4, 16, 64])
+def test_running_out_of_memory_in_a_search_is_a_memory_error(spare_mib):
+    # However little is left, the outcome is the answer or MemoryError, never InternalFailure.
+    done = run_limited(36, 7000, spare_mib, absolute=False)
+    assert "InternalFailure" not in done.stderr
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() in (["1", "True"], ["MemoryError"])

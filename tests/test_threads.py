@@ -4,6 +4,7 @@ import copy
 import gc
 import math
 import pickle
+import subprocess
 import sys
 import threading
 import time
@@ -479,3 +480,61 @@ def test_reused_instances_start_fresh():
         assert all(q.simplify_inplace() is None for q in fresh)  # borrow flags all free
         logs = [LogQuarmel.unit("Np") * 2 for _ in range(64)]
         assert {str(q) for q in logs} == {"2 [Np]"}
+# A daemon thread inside a search that released the interpreter lock while the main
+# thread leaves: the interpreter finalises, and a thread that asks for the lock back then
+# is ended by unwinding its stack (or parked, on newer versions). The finaliser that sleeps
+# keeps finalisation going long enough for the search to end and ask; before the lock was
+# taken back where an unwind can pass, this ended in std::terminate (SIGABRT, status 134).
+EXIT_SCRIPT = """
+import gc, threading, time
+from quarmel import Quarmel
+
+# Three units of fractional length whose large exponents nearly cancel: the sums of their
+# dimensions round at the size of the terms, so the search's goal misses its target and
+# the search runs out its budget on helper threads, with the interpreter lock released.
+m, n = Quarmel.unit("m"), 90000
+a, b, c = (Quarmel.custom(f"u{{i}}", f"u{{i}}", m ** f) for i, f in enumerate((0.1, 0.2, 0.3)))
+q = a ** n * b ** (n + 1) / c ** n
+
+def spin():
+    while True:
+        {operation}
+
+class SlowFinalizer:
+    def __init__(self):
+        self.sleep, self.me = time.sleep, self  # a cycle, collected during finalisation
+    def __del__(self):
+        self.sleep(0.3)
+
+gc.disable()
+SlowFinalizer()
+threading.Thread(target=spin, daemon=True).start()
+# A refused access proves that the spinning thread is inside the search with the lock
+# released: with the lock held it could not be holding the object while this runs.
+deadline = time.monotonic() + 20
+while time.monotonic() < deadline:
+    try:
+        {probe}
+    except RuntimeError:
+        print("left during a search", flush=True)
+        break
+"""
+
+
+@pytest.mark.parametrize("operation, probe", [
+    ("str(q)", "q.as_number()"),
+    ("repr(q)", "q.as_number()"),
+    ("q.simplify_inplace()", "q.as_number()"),
+    ("q.simplify()", "round(q)"),
+], ids=["str", "repr", "simplify_inplace", "simplify"])
+def test_interpreter_exit_during_a_search_that_released_the_lock_is_clean(operation, probe):
+    script = EXIT_SCRIPT.format(operation=operation, probe=probe)
+    for _ in range(2):
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                              timeout=60)
+        if "left during a search" not in done.stdout:
+            pytest.skip("the search never turned to helper threads (one core?)")
+        assert done.returncode == 0, (
+            f"exit status {done.returncode}"
+            f"{' (signal %d)' % -done.returncode if done.returncode < 0 else ''}: {done.stderr}")
+        assert "terminate called" not in done.stderr

@@ -46,12 +46,16 @@ inline constexpr double kDimensionRounding = 64.0 * std::numeric_limits<double>:
 //   zero. Exponents a person writes differ by far more;
 // - NaN is the same as nothing, itself included.
 // Every test of "same dimension" goes through here, except unit identity above.
-inline bool same_dimension_component(double a, double b) noexcept {
+//
+// `terms` may name the magnitude of the terms that were summed when it is known and
+// larger: a sum of large terms that cancels (1e9 x 0.1 + 1e9 x 0.2 - 1e9 x 0.3) rounds
+// at the size of its terms, not of its result.
+inline bool same_dimension_component(double a, double b, double terms = 0.0) noexcept {
   if (a == b) return true;
   // The distance test comes first: it settles the common mismatch (whole exponents that
   // differ by one or more) without the slower whole-number test. NaN fails it.
   const double distance = std::fabs(a - b);
-  const double magnitude = std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+  const double magnitude = std::max({1.0, std::fabs(a), std::fabs(b), terms});
   if (!(distance <= kDimensionRounding * magnitude)) return false;
   if (!std::isfinite(distance)) return false;  // an infinity against a finite component
   return !(std::trunc(a) == a && std::trunc(b) == b);

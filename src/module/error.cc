@@ -24,6 +24,11 @@ std::string QuarmelError::message() const {
     case Kind::NotCoercibleToNumber:
       out.append(first).append(" cannot be coerced into a number");
       break;
+    case Kind::UnrepresentableUnit:
+      out.append(first).append(
+          " cannot be represented: unit exponents and dimensions must be finite and smaller "
+          "than 2**53 in magnitude");
+      break;
   }
   return out;
 }

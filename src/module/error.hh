@@ -20,6 +20,9 @@ enum class Kind : std::uint8_t {
   IncompatibleUnits,
   NotCoercibleToUnit,
   NotCoercibleToNumber,
+  // Added after the six original kinds: an arithmetic result whose unit would
+  // need an exponent or dimension that a double cannot carry (ValueError).
+  UnrepresentableUnit,
 };
 
 // A failure the system detects in ordinary use. Payloads are kept exactly as the
@@ -30,8 +33,10 @@ struct QuarmelError {
   std::string second;  // only IncompatibleUnits uses it
 
   std::string message() const;
-  // LookupError for the three not-found kinds, TypeError for the rest.
+  // LookupError for the three not-found kinds, ValueError for an unrepresentable
+  // unit, TypeError for the rest.
   bool is_lookup_error() const noexcept { return kind <= Kind::ConstantNotFound; }
+  bool is_value_error() const noexcept { return kind == Kind::UnrepresentableUnit; }
 };
 
 inline QuarmelError unit_not_found(std::string text) {
@@ -51,6 +56,10 @@ inline QuarmelError not_coercible_to_unit(std::string text) {
 }
 inline QuarmelError not_coercible_to_number(std::string text) {
   return {Kind::NotCoercibleToNumber, std::move(text), {}};
+}
+// `operation` shows what was attempted, e.g. "[m] ** NaN".
+inline QuarmelError unrepresentable_unit(std::string operation) {
+  return {Kind::UnrepresentableUnit, std::move(operation), {}};
 }
 
 // A broken internal invariant. It is not a QuarmelError: it abandons the call and

@@ -71,7 +71,9 @@ PyObject* internal_failure_type() noexcept {
 }
 
 PyObject* raise_error(const error::QuarmelError& e) noexcept {
-  PyObject* cls = e.is_lookup_error() ? PyExc_LookupError : PyExc_TypeError;
+  PyObject* cls = e.is_lookup_error()  ? PyExc_LookupError
+                  : e.is_value_error() ? PyExc_ValueError
+                                       : PyExc_TypeError;
   try {
     const std::string text = e.message();
     Ref message = Ref::steal(PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()), "replace"));

@@ -1,5 +1,6 @@
 // Quarmel arithmetic: the number-protocol slots with their dispatch, division methods, exp/log.
 #include <cmath>
+#include <string>
 
 #include "quantity/coercion.hh"
 #include "quantity/conversion.hh"
@@ -40,21 +41,44 @@ Outcome subtract(const QuarmelRecord& self, QuarmelRecord&& other, Side side) {
   return ss_internal(QuarmelRecord{self.unit, value});
 }
 
+// The raw result of a product, quotient or power, normalised; or ValueError when
+// its unit needs an exponent or dimension that cannot be represented, before
+// the normalisation would find its carried dimensions out of step with its units.
+// `describe` names the operation, and runs only for the error.
+template <class Describe>
+Outcome checked(QuarmelRecord&& raw, Describe&& describe) {
+  if (!unit::representable(raw.unit)) return error::unrepresentable_unit(describe());
+  return ss_internal(std::move(raw));
+}
+
+std::string operation_text(const unit::UnitCollection& left, const char* op,
+                           const std::string& right) {
+  std::string out = unit::as_string(left);
+  out.append(" ").append(op).append(" ").append(right);
+  return out;
+}
+
 Outcome multiply(const QuarmelRecord& self, QuarmelRecord&& other, Side) {
-  return ss_internal(QuarmelRecord{self.unit * other.unit, self.value * other.value});
+  return checked(QuarmelRecord{self.unit * other.unit, self.value * other.value},
+                 [&] { return operation_text(self.unit, "*", unit::as_string(other.unit)); });
 }
 
 Outcome divide(const QuarmelRecord& self, QuarmelRecord&& other, Side side) {
-  if (side == Side::Left) {
-    return ss_internal(QuarmelRecord{self.unit / other.unit, self.value / other.value});
-  }
-  return ss_internal(QuarmelRecord{other.unit / self.unit, other.value / self.value});
+  const QuarmelRecord& num = side == Side::Left ? self : other;
+  const QuarmelRecord& den = side == Side::Left ? other : self;
+  return checked(QuarmelRecord{num.unit / den.unit, num.value / den.value},
+                 [&] { return operation_text(num.unit, "/", unit::as_string(den.unit)); });
 }
 
 Outcome power(const QuarmelRecord& base, const QuarmelRecord& exponent) {
   auto p = unitless_value(exponent);
   if (!p) return std::move(p).forward_failure<QuarmelRecord>();
-  return ss_internal(QuarmelRecord{base.unit.pow(*p), std::pow(base.value, *p)});
+  unit::UnitCollection raised = base.unit.pow(*p);
+  // A bare number raised to an infinite or NaN power follows IEEE arithmetic;
+  // only the zero dimensions of its empty unit must not become 0 * inf = NaN.
+  if (base.unit.empty()) raised.dimensions = base.unit.dimensions;
+  return checked(QuarmelRecord{std::move(raised), std::pow(base.value, *p)},
+                 [&] { return operation_text(base.unit, "**", unit::number_text(*p)); });
 }
 
 PyObject* finish(Outcome&& r) {

@@ -19,12 +19,8 @@ bool shifts_zero(const unit::UnitCollection& from, const unit::UnitCollection& t
   return from.units[0].unit.offset() != to.units[0].unit.offset();
 }
 
-}  // namespace
-
-error::Result<double> converted_value(const QuarmelRecord& q, const unit::UnitCollection& t) {
-  if (!unit::single_unit::same_dimensions(q.unit.dimensions, t.dimensions)) {
-    return error::incompatible_units(unit::as_string(q.unit), unit::as_string(t));
-  }
+// The value of q in t, whose dimension is known to be q's.
+double value_in(const QuarmelRecord& q, const unit::UnitCollection& t) noexcept {
   if (shifts_zero(q.unit, t)) {
     // Evaluated in exactly this order: product, subtraction, addition, division.
     const double from_offset = q.unit.units[0].unit.offset();
@@ -34,38 +30,43 @@ error::Result<double> converted_value(const QuarmelRecord& q, const unit::UnitCo
   return (q.unit.scale * q.value) / t.scale;
 }
 
+}  // namespace
+
+error::Result<double> converted_value(const QuarmelRecord& q, const unit::UnitCollection& t) {
+  if (!unit::single_unit::same_dimensions(q.unit.dimensions, t.dimensions)) {
+    return error::incompatible_units(unit::as_string(q.unit), unit::as_string(t));
+  }
+  return value_in(q, t);
+}
+
 error::Result<QuarmelRecord> as_unit_internal(const QuarmelRecord& q, unit::UnitCollection t) {
   auto value = converted_value(q, t);
   if (!value) return std::move(value).forward_failure<QuarmelRecord>();
   return QuarmelRecord{std::move(t), *value};
 }
 
+// The quick normalisation's self-check has already compared the dimensions, with the
+// allowance for sums of large terms that a plain comparison of two vectors cannot make,
+// so the value converts without a second test.
 error::Result<QuarmelRecord> ss_internal(QuarmelRecord q) {
   auto normalised = unit::simple_simplify(q.unit);
   if (!normalised) return std::move(normalised).forward_failure<QuarmelRecord>();
-  return as_unit_internal(q, std::move(*normalised));
+  const double value = value_in(q, *normalised);
+  return QuarmelRecord{std::move(*normalised), value};
 }
 
 error::Result<error::Done> ss_inpl_internal(QuarmelRecord& q) {
   auto normalised = unit::simple_simplify(q.unit);
   if (!normalised) return std::move(normalised).forward_failure<error::Done>();
-  auto value = converted_value(q, *normalised);
-  if (!value) return std::move(value).forward_failure<error::Done>();
   // Unit and value change together, and only once both are known.
+  q.value = value_in(q, *normalised);
   q.unit = std::move(*normalised);
-  q.value = *value;
   return error::Done{};
 }
 
-error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c) {
-  // Only a search that turns to helper threads waits long enough to be worth
-  // releasing the interpreter lock; it never touches Python objects, and the
-  // record stays guarded by the caller's borrow meanwhile.
-  static constexpr unit::ParallelSection kReleaseLock{
-      [] { return static_cast<void*>(PyEval_SaveThread()); },
-      [](void* saved) { PyEval_RestoreThread(static_cast<PyThreadState*>(saved)); },
-  };
-  return unit::simplify(c, kReleaseLock);
+error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c,
+                                                  const unit::StepAside& step_aside) {
+  return unit::simplify(c, step_aside);
 }
 
 error::Result<double> unitless_value(const QuarmelRecord& q) {

@@ -3,6 +3,7 @@
 
 #include "module/error.hh"
 #include "module/records.hh"
+#include "unit/simplify.hh"
 
 namespace quarmel::quantity {
 
@@ -17,10 +18,11 @@ error::Result<QuarmelRecord> as_unit_internal(const QuarmelRecord& q, unit::Unit
 error::Result<QuarmelRecord> ss_internal(QuarmelRecord q);
 error::Result<error::Done> ss_inpl_internal(QuarmelRecord& q);
 
-// Full simplification of a unit; the interpreter's lock is released while a
-// search works on helper threads, so other Python threads are not held up.
-
-error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c);
+// Full simplification of a unit. `step_aside` is called when a search turns to
+// helper threads; the Python layer releases the interpreter lock there, so other
+// Python threads are not held up (see module/lock_release.hh).
+error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c,
+                                                  const unit::StepAside& step_aside = {});
 
 // The dimensionless value of q (converted into the empty unit).
 error::Result<double> unitless_value(const QuarmelRecord& q);

@@ -63,19 +63,23 @@ PyObject* as_base_units(QuarmelObject* self) {
   return new_or_raise(as_unit_internal(self->record, self->record.unit.get_base_units()));
 }
 
-PyObject* simplify(QuarmelObject* self) {
-  auto target = simplify_unit(self->record.unit);
-  if (!target) return py::raise_failure(target);
-  return new_or_raise(as_unit_internal(self->record, std::move(*target)));
+error::Result<QuarmelRecord> simplify_internal(const QuarmelRecord& record,
+                                               const unit::StepAside& step_aside) {
+  auto target = simplify_unit(record.unit, step_aside);
+  if (!target) return std::move(target).forward_failure<QuarmelRecord>();
+  return as_unit_internal(record, std::move(*target));
 }
 
-PyObject* simplify_inplace(QuarmelObject* self) {
-  auto target = simplify_unit(self->record.unit);
-  if (!target) return py::raise_failure(target);
-  auto result = as_unit_internal(self->record, std::move(*target));
-  if (!result) return py::raise_failure(result);
-  self->record = std::move(*result);
-  return py::new_none();
+error::Result<error::Done> simplify_inplace_internal(QuarmelRecord& record,
+                                                     const unit::StepAside& step_aside) {
+  auto result = simplify_internal(record, step_aside);
+  if (!result) return std::move(result).forward_failure<error::Done>();
+  record = std::move(*result);
+  return error::Done{};
 }
+
+PyObject* new_quantity(QuarmelRecord&& record) { return py::new_quarmel(std::move(record)); }
+
+PyObject* new_none(error::Done) { return py::new_none(); }
 
 }  // namespace quarmel::quantity

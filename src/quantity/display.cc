@@ -14,7 +14,7 @@ namespace quarmel::quantity {
 
 namespace {
 
-PyObject* new_text(const std::string& s) {
+PyObject* decoded(const std::string& s) {
   return PyUnicode_DecodeUTF8(s.data(), Py_ssize_t(s.size()), "replace");
 }
 
@@ -36,55 +36,60 @@ PyObject* rounded(QuarmelObject* self, double value) {
   return py::new_quarmel(QuarmelRecord{self->record.unit, value});
 }
 
+using Shown = std::pair<double, std::string>;
+
 // What str() shows, after the in-place normalisation and the full simplification:
-// the value and the unit text; nothing, with the error raised, on failure.
-std::optional<std::pair<double, std::string>> shown_form(QuarmelObject* self) {
-  if (!normalise(self)) return std::nullopt;
-  auto simplest = simplify_unit(self->record.unit);
-  if (!simplest) {
-    py::raise_failure(simplest);
-    return std::nullopt;
-  }
+// the value and the unit text.
+error::Result<Shown> shown_form(QuarmelRecord& record, const unit::StepAside& step_aside) {
+  auto done = ss_inpl_internal(record);
+  if (!done) return std::move(done).forward_failure<Shown>();
+  auto simplest = simplify_unit(record.unit, step_aside);
+  if (!simplest) return std::move(simplest).forward_failure<Shown>();
   // Only the text shows the fully simplified unit; the object keeps its own.
-  auto shown = converted_value(self->record, *simplest);
+  auto shown = converted_value(record, *simplest);
   if (!shown) {
     // The simplified unit has the same dimension up to rounding, which the conversion
     // accepts; only a component that is not a number (unequal even to itself) can
     // still refuse it, and then the quantity is shown as it is held.
-    return std::pair{self->record.value, unit::as_string(self->record.unit)};
+    return Shown{record.value, unit::as_string(record.unit)};
   }
-  return std::pair{*shown, unit::as_string(*simplest)};
+  return Shown{*shown, unit::as_string(*simplest)};
 }
 
 }  // namespace
 
-PyObject* text(QuarmelObject* self) {
-  auto shown = shown_form(self);
-  if (!shown) return nullptr;
-  return new_text(value_and_unit(shown->first, " ", std::move(shown->second)));
+error::Result<std::string> text_internal(QuarmelRecord& record, const unit::StepAside& step_aside) {
+  auto shown = shown_form(record, step_aside);
+  if (!shown) return std::move(shown).forward_failure<std::string>();
+  return value_and_unit(shown->first, " ", std::move(shown->second));
 }
+
+PyObject* new_text(std::string&& s) { return decoded(s); }
 
 PyObject* format(QuarmelObject* self, const Args& args) {
   auto spec = py::text_argument(args[0], "format_spec");
   if (!spec) return nullptr;
+  // Formatting never gives up the interpreter lock: it runs under the argument
+  // layer's boundary, where a thread must not be ended (see lock_release.hh).
+  auto shown = shown_form(self->record, {});
+  if (!shown) return py::raise_failure(shown);
   // An empty spec gives str() exactly: float's empty format would switch to
   // exponent notation where the number text never does.
-  if (spec->empty()) return text(self);
-  auto shown = shown_form(self);
-  if (!shown) return nullptr;
+  if (spec->empty()) return decoded(value_and_unit(shown->first, " ", std::move(shown->second)));
   auto number = format_float(shown->first, args[0]);
   if (!number) return nullptr;
-  return new_text(number->append(" ").append(shown->second));
+  return decoded(number->append(" ").append(shown->second));
 }
 
 PyObject* latex(QuarmelObject* self) {
   if (!normalise(self)) return nullptr;
-  return new_text(value_and_unit(self->record.value, "~", unit::as_latex(self->record.unit)));
+  return decoded(value_and_unit(self->record.value, "~", unit::as_latex(self->record.unit)));
 }
 
 PyObject* descriptive(QuarmelObject* self) {
   if (!normalise(self)) return nullptr;
-  return new_text(value_and_unit(self->record.value, " ", unit::as_descriptive_string(self->record.unit)));
+  return decoded(
+      value_and_unit(self->record.value, " ", unit::as_descriptive_string(self->record.unit)));
 }
 
 PyObject* round(QuarmelObject* self, const Args& args) {

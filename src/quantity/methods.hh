@@ -1,8 +1,11 @@
 // Bodies of the Quarmel methods and slots; quarmel_type.cc wires them into the type.
 #pragma once
 
+#include <string>
+
 #include "module/args.hh"
 #include "module/records.hh"
+#include "unit/simplify.hh"
 
 namespace quarmel::quantity {
 
@@ -20,8 +23,14 @@ PyObject* as_unit(QuarmelObject* self, const Args& args);
 PyObject* as_number(QuarmelObject* self, const Args& args);
 PyObject* as_unitless(QuarmelObject* self);
 PyObject* as_base_units(QuarmelObject* self);
-PyObject* simplify(QuarmelObject* self);
-PyObject* simplify_inplace(QuarmelObject* self);
+// The work of simplify and simplify_inplace, which may release the interpreter
+// lock (module/lock_release.hh), and the results they turn into.
+error::Result<QuarmelRecord> simplify_internal(const QuarmelRecord& record,
+                                               const unit::StepAside& step_aside);
+error::Result<error::Done> simplify_inplace_internal(QuarmelRecord& record,
+                                                     const unit::StepAside& step_aside);
+PyObject* new_quantity(QuarmelRecord&& record);
+PyObject* new_none(error::Done);
 
 // Arithmetic.
 PyObject* div_method(QuarmelObject* self, const Args& args);
@@ -42,7 +51,10 @@ PyObject* absolute(QuarmelObject* self);
 PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept;
 
 // Display, rounding and numbers.
-PyObject* text(QuarmelObject* self);
+// The text of str and repr: normalises in place, then shows the fully simplified
+// unit; may release the interpreter lock like simplify.
+error::Result<std::string> text_internal(QuarmelRecord& record, const unit::StepAside& step_aside);
+PyObject* new_text(std::string&& text);
 PyObject* format(QuarmelObject* self, const Args& args);  // __format__: the number as float formats it
 PyObject* latex(QuarmelObject* self);
 PyObject* descriptive(QuarmelObject* self);

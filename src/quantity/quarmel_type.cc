@@ -1,6 +1,7 @@
 // The Quarmel type: its method table (with parameter tables), slots and type spec.
 #include <vector>
 
+#include "module/lock_release.hh"
 #include "module/pickling.hh"
 #include "module/types.hh"
 #include "quantity/methods.hh"
@@ -69,8 +70,9 @@ std::vector<PyMethodDef> make_methods() {
       noargs_entry<Q, kAsUnitless, kShared, q::as_unitless>(),
       noargs_entry<Q, kAsBaseUnits, kShared, q::as_base_units>(),
       instance_entry<Q, kRoundSfig, kExclusive, q::round_sfig>(),
-      noargs_entry<Q, kSimplify, kShared, q::simplify>(),
-      noargs_entry<Q, kSimplifyInplace, kExclusive, q::simplify_inplace>(),
+      lock_releasing_entry<Q, kSimplify, kShared, q::simplify_internal, q::new_quantity>(),
+      lock_releasing_entry<Q, kSimplifyInplace, kExclusive, q::simplify_inplace_internal,
+                           q::new_none>(),
       instance_entry<Q, kDiv, kShared, q::div_method>(),
       instance_entry<Q, kRdiv, kShared, q::rdiv_method>(),
       instance_entry<Q, kRound, kExclusive, q::round>(),
@@ -104,8 +106,8 @@ PyType_Spec* quarmel_type_spec() {
       {Py_tp_doc,         const_cast<char*>("Unit! yippee")},
       {Py_tp_dealloc,     function_pointer(dealloc_instance<Q>)},
       {Py_tp_methods,     methods.data()},
-      {Py_tp_str,         function_pointer(unary_slot<Q, kExclusive, q::text>)},
-      {Py_tp_repr,        function_pointer(unary_slot<Q, kExclusive, q::text>)},
+      {Py_tp_str,         function_pointer(lock_releasing_slot<Q, kExclusive, q::text_internal, q::new_text>)},
+      {Py_tp_repr,        function_pointer(lock_releasing_slot<Q, kExclusive, q::text_internal, q::new_text>)},
       {Py_tp_richcompare, function_pointer(q::richcompare)},
       {Py_nb_int,         function_pointer(unary_slot<Q, kShared, q::as_int>)},
       {Py_nb_float,       function_pointer(unary_slot<Q, kShared, q::as_float>)},

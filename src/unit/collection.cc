@@ -1,7 +1,10 @@
 // Unit algebra: products, quotients and powers of collections, base-unit expansion, the dimension test.
 #include "unit/collection.hh"
 
+#include <algorithm>
+
 #include <cmath>
+#include <limits>
 
 #include "catalogue/tables.hh"
 
@@ -57,6 +60,37 @@ struct BaseUnits {
 UnitEntry* find_unit(UnitMap& map, const SingleUnit& u) noexcept { return find_in(map, u); }
 const UnitEntry* find_unit(const UnitMap& map, const SingleUnit& u) noexcept {
   return find_in(map, u);
+}
+
+Dimensions satisfiable_residual_bound(std::span<const CombinationEntry> units,
+                                      std::span<const std::int32_t> goals,
+                                      const Dimensions& target) noexcept {
+  // A sum of m rounded terms is within gamma(m) * (sum of the terms' magnitudes) of
+  // the exact sum, gamma(m) = m u / (1 - m u), u = 2^-53; a rounded product adds
+  // one more u. Both sums are within that of the exact residual, hence the factor
+  // 2, doubled again for the rounding of the bound itself; the last term covers
+  // products that underflow.
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  double terms = static_cast<double>(units.size()) + 2.0;
+  for (std::int32_t goal : goals) terms += std::fabs(static_cast<double>(goal));
+  const double mu = terms * 0x1p-53;
+  const double gamma = mu < 0.25 ? mu / (1.0 - mu) : kInfinity;
+  Dimensions bound{};
+  for (std::size_t k = 0; k < single_unit::kDimensionCount; ++k) {
+    double magnitude = std::fabs(target[k]);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      magnitude +=
+          std::fabs(static_cast<double>(goals[i])) * std::fabs(units[i].unit->dimensions[k]);
+    }
+    // The check itself takes components within kDimensionRounding of each other for
+    // one dimension, and |sum| <= magnitude on the way to the goal: a residual that
+    // small must still reach it.
+    const double accepted = single_unit::kDimensionRounding * std::max(1.0, magnitude);
+    const double b = 4.0 * gamma * magnitude +
+                     4.0 * terms * std::numeric_limits<double>::denorm_min() + accepted;
+    bound[k] = std::isnan(b) ? kInfinity : b;
+  }
+  return bound;
 }
 
 const SingleUnit& base_unit(std::size_t index) noexcept {
@@ -123,6 +157,18 @@ UnitCollection UnitCollection::get_base_units() const {
   c.dimensions = dimensions;
   c.scale = 1.0;
   return c;
+}
+
+bool representable(const UnitCollection& c) noexcept {
+  constexpr double kLimit = 0x1p53;
+  const auto within = [](double x) { return std::fabs(x) < kLimit; };  // false for NaN
+  for (const UnitEntry& entry : c.units) {
+    if (!within(entry.exponent)) return false;
+  }
+  for (double d : c.dimensions) {
+    if (!within(d)) return false;
+  }
+  return true;
 }
 
 bool check_satisfies_base_units(std::span<const CombinationEntry> combination,

@@ -49,6 +49,14 @@ class UnitCollection {
   bool empty() const noexcept { return units.empty(); }
 };
 
+// True when every exponent and every dimension component is finite and below
+// 2**53 in magnitude. Past that a double no longer holds every whole number, so
+// adding a unit's small exponent or dimension to a huge one is lost (1e17 + 1 is
+// 1e17) and the carried dimensions stop matching the units; non-finite values
+// break the sums outright (inf * 0 is NaN). Below the bound, sums and products of
+// whole exponents and whole dimensions are exact.
+bool representable(const UnitCollection& c) noexcept;
+
 // One unit of a combination of the simplification search, with a whole exponent.
 // Units are referenced, not owned: the search keeps the owning handles alive.
 struct CombinationEntry {
@@ -60,6 +68,20 @@ struct CombinationEntry {
 // components exactly, fractional ones up to rounding).
 bool check_satisfies_base_units(std::span<const CombinationEntry> combination,
                                 const Dimensions& target) noexcept;
+
+// For a search that carries the residual (target minus dimensions) of a
+// combination from step to step instead of summing it afresh: per component, the
+// largest magnitude such a carried residual can have while
+// check_satisfies_base_units holds, for any combination whose exponents lie
+// between 0 and `goals` (each entry of `units` paired with the goal at its index).
+// It covers the rounding of both sums, the check's and a carried one of at most
+// (units + 1 + the sum of the goals' magnitudes) terms. A carried residual beyond
+// it proves the check false, so the check may be skipped; it must stay a
+// necessary condition of the check if the check ever changes. Components that
+// cannot be bounded are infinite.
+Dimensions satisfiable_residual_bound(std::span<const CombinationEntry> units,
+                                      std::span<const std::int32_t> goals,
+                                      const Dimensions& target) noexcept;
 
 // The eight base units, in dimension order (USD, A, cd, K, kg, m, mol, s).
 const SingleUnit& base_unit(std::size_t index) noexcept;

@@ -31,7 +31,7 @@ UnitCollection from_combination(UnitCollection&& s, const Combination& combinati
 
 }  // namespace
 
-error::Result<UnitCollection> simplify(const UnitCollection& c, const ParallelSection& section) {
+error::Result<UnitCollection> simplify(const UnitCollection& c, const StepAside& step_aside) {
   error::Result<UnitCollection> normalised = simple_simplify(c);
   if (!normalised) return normalised;
   UnitCollection& s = normalised.value();
@@ -48,7 +48,7 @@ error::Result<UnitCollection> simplify(const UnitCollection& c, const ParallelSe
   }
 
   error::Result<std::optional<Combination>> found =
-      simplify_mapping_algorithm(start->goals, start->combination, s.dimensions, {}, section);
+      simplify_mapping_algorithm(start->goals, start->combination, s.dimensions, {}, step_aside);
   if (!found) return std::move(found).forward_failure<UnitCollection>();
   if (!found->has_value()) return normalised;
   return from_combination(std::move(s), **found);

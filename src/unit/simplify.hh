@@ -10,17 +10,19 @@ namespace quarmel::unit {
 // the same sign; recomputes dimensions and scale. Fails only its self-check.
 error::Result<UnitCollection> simple_simplify(const UnitCollection& c);
 
-// Lets a caller step aside while a search runs on helper threads and the
+// Lets a caller give something up while a search works on helper threads and the
 // calling thread waits with them: the Python layer releases the interpreter lock
-// there. Called only around that stretch, which ordinary units never reach.
-struct ParallelSection {
-  void* (*enter)() = nullptr;
-  void (*leave)(void* token) = nullptr;
+// there. Called at most once per call of simplify, and only on that stretch,
+// which ordinary units never reach. Nothing is handed back: once simplify has
+// returned, the caller takes back what it gave up, in a place of its choosing
+// (a thread may be ended while it re-takes the interpreter lock).
+struct StepAside {
+  void (*call)(void* context) = nullptr;
+  void* context = nullptr;
 };
 
 // Drops the units whose contributions cancel as a group, without bringing in
 // any unit the collection does not hold. May run the bounded mapping search.
-error::Result<UnitCollection> simplify(const UnitCollection& c,
-                                       const ParallelSection& section = {});
+error::Result<UnitCollection> simplify(const UnitCollection& c, const StepAside& step_aside = {});
 
 }  // namespace quarmel::unit

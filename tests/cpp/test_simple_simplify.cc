@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -306,6 +307,86 @@ TEST(SimpleSimplify, NonFiniteExponentsStillTerminate) {
   for (const UnitCollection& in : cases) {
     EXPECT_TRUE(simple_simplify(in).is_internal()) << describe(in);
   }
+}
+
+// The normalisation as documented, written plainly: find the first pair in scan
+// order (every row, every partner) that works against itself, adjust it, start
+// over from the first entry; stop when no pair is left.
+UnitMap restarting_normalisation(UnitMap work) {
+  const auto negative = [](double e) { return std::signbit(e); };
+  for (;;) {
+    bool adjusted = false;
+    for (std::size_t i = 0; i < work.size() && !adjusted; ++i) {
+      for (std::size_t j = 0; j < work.size() && !adjusted; ++j) {
+        if (i == j) continue;
+        const double a = work[i].exponent;
+        const double b = work[j].exponent;
+        const Dimensions& da = work[i].unit.dimensions();
+        const Dimensions& db = work[j].unit.dimensions();
+        bool negated = true;
+        for (std::size_t k = 0; k < 8; ++k) negated = negated && da[k] == -db[k];
+        double a_out = 0.0;
+        double b_out = 0.0;
+        if (da == db) {
+          if (negative(a) == negative(b)) continue;
+          const double x = negative(a) ? std::min(std::fabs(a), b) : std::min(a, std::fabs(b));
+          a_out = negative(a) ? a + x : a - x;
+          b_out = negative(a) ? b - x : b + x;
+        } else if (negated) {
+          if (negative(a) != negative(b)) continue;
+          const double x = std::min(a, b);
+          a_out = a - x;
+          b_out = b - x;
+        } else {
+          continue;
+        }
+        if (a_out != 0.0 && b_out != 0.0) continue;
+        if (!(work[i].unit == work[i].unit) || !(work[j].unit == work[j].unit)) continue;
+        work[i].exponent = a_out;
+        work[j].exponent = b_out;
+        const std::size_t first = std::min(i, j);
+        const std::size_t second = std::max(i, j);
+        if (work[second].exponent == 0.0) work.erase(work.begin() + second);
+        if (work[first].exponent == 0.0) work.erase(work.begin() + first);
+        adjusted = true;
+      }
+    }
+    if (!adjusted) return work;
+  }
+}
+
+TEST(SimpleSimplify, ResumedScanAdjustsTheSamePairsAsStartingOver) {
+  // Random collections of units of equal and of negated dimensions, with
+  // exponents of both signs (two negative exponents of negated dimensions turn
+  // the survivor positive): the result must be exactly the documented one.
+  const SingleUnit pool[] = {meter,  foot,   inch,   second, minute, hertz, kilohertz,
+                             radian, degree, newton, joule,  watt,   gram};
+  const double exponents[] = {1, -1, 2, -2, 3, -3, 0.5, -0.5, 1.5, -4};
+  std::uint64_t state = 0x2545F4914F6CDD1Du;  // a fixed seed
+  const auto next = [&](std::uint64_t bound) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % bound;
+  };
+  int changed = 0;
+  for (int round = 0; round < 2000; ++round) {
+    UnitMap map;
+    const std::size_t n = 2 + next(12);
+    for (std::size_t k = 0; k < n; ++k) {
+      const SingleUnit& u = pool[next(std::size(pool))];
+      if (find_unit(map, u)) continue;
+      map.push_back(UnitEntry{u, exponents[next(std::size(exponents))]});
+    }
+    const UnitCollection in = UnitCollection::from_single_unit_hashmap(map);
+    const UnitMap expected = restarting_normalisation(map);
+    const UnitCollection out = normalised(in);
+    ASSERT_EQ(out.size(), expected.size()) << describe(in);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(out.units[k].unit, expected[k].unit) << describe(in);
+      EXPECT_EQ(out.units[k].exponent, expected[k].exponent) << describe(in);
+    }
+    changed += expected.size() != map.size();
+  }
+  EXPECT_GT(changed, 500);  // most collections had pairs to adjust
 }
 
 }  // namespace

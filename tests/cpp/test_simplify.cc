@@ -258,7 +258,7 @@ struct Problem {
 SearchLimits forced_parallel() {
   SearchLimits limits;
   limits.serial_nodes = 1;
-  limits.node_budget = std::int64_t{1} << 16;
+  limits.work_budget = std::int64_t{3} << 16;
   return limits;
 }
 
@@ -324,18 +324,146 @@ TEST(MappingSearch, HelperThreadsStayWithinTheBound) {
   }
 }
 
-TEST(MappingSearch, ThreadThatCannotStartIsAnInternalFailure) {
+TEST(MappingSearch, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
   if (search_stats::helper_thread_cap() == 0) GTEST_SKIP() << "no helper threads on one core";
-  Problem p({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, kUnreachable);
-  search_stats::fail_thread_spawns_for_testing(1);
-  error::Result<std::optional<Combination>> r = p.run(forced_parallel());
-  search_stats::fail_thread_spawns_for_testing(0);
-  ASSERT_TRUE(r.is_internal());
-  EXPECT_EQ(r.internal().message.rfind("failed to spawn thread", 0), 0u) << r.internal().message;
+  // The exhaustive search finds nothing; the deep one finds a + c = 3, b = 2.
+  const SingleUnit unit_length = unit("lengthy", "l", 1.0, kLength);
+  Problem exhaustive({{&kP, 70}, {&kQ, 70}, {&kR, 70}}, kUnreachable);
+  Problem deep({{&meter, 5}, {&second, 5}, {&unit_length, 5}}, Dimensions{0, 0, 0, 0, 0, 3, 0, 2});
+  for (int refused : {1, 3}) {
+    search_stats::fail_thread_spawns_for_testing(refused);
+    error::Result<std::optional<Combination>> none = exhaustive.run(forced_parallel());
+    search_stats::fail_thread_spawns_for_testing(refused);
+    error::Result<std::optional<Combination>> found = deep.run(forced_parallel());
+    search_stats::fail_thread_spawns_for_testing(0);
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->has_value());
+    ASSERT_TRUE(found.ok());
+    ASSERT_TRUE(found->has_value());
+    EXPECT_EQ((**found)[0].exponent + (**found)[2].exponent, 3);
+    EXPECT_EQ((**found)[1].exponent, 2);
+  }
   // The slots are given back: a later search can use helpers again.
   search_stats::reset_peak_live_helpers();
-  ASSERT_TRUE(p.run(forced_parallel()).ok());
+  ASSERT_TRUE(exhaustive.run(forced_parallel()).ok());
   EXPECT_GE(search_stats::peak_live_helpers(), 1);
+}
+
+// The search as defined, written plainly: every successor of a node is checked
+// exactly, in unit order, before the canonical children (units from the one
+// just moved onward) are descended into, depth first.
+std::optional<std::vector<std::int32_t>> reference_search(const Problem& p,
+                                                          std::vector<std::int32_t>& exps,
+                                                          std::size_t first_child) {
+  const std::size_t n = exps.size();
+  const auto movable = [&](std::size_t j) {
+    return (exps[j] < p.goals[j] && p.goals[j] > 0) || (exps[j] > p.goals[j] && p.goals[j] < 0);
+  };
+  const auto step = [&](std::size_t j) { return p.goals[j] > 0 ? 1 : -1; };
+  const auto exact = [&] {
+    Combination c = p.start;
+    for (std::size_t i = 0; i < n; ++i) c[i].exponent = exps[i];
+    return check_satisfies_base_units(c, p.target);
+  };
+  for (std::size_t j = 0; j < n; ++j) {
+    if (!movable(j)) continue;
+    exps[j] += step(j);
+    if (exact()) return exps;
+    exps[j] -= step(j);
+  }
+  for (std::size_t j = first_child; j < n; ++j) {
+    if (!movable(j)) continue;
+    exps[j] += step(j);
+    if (auto found = reference_search(p, exps, j)) return found;
+    exps[j] -= step(j);
+  }
+  return std::nullopt;
+}
+
+TEST(MappingSearch, CarriedResidualsGiveTheAnswersOfExactChecksEverywhere) {
+  // Small searches over fractional and whole dimensions, with targets that are
+  // reachable, missed by rounding, or out of reach: the search that skips exact
+  // checks by its carried residual must return exactly the reference's answer.
+  const double dims[] = {0.1, 0.2, 0.3, 0.7, 1.0, 2.0, -1.0, 0.13, -0.3, 1e-300, 3.0};
+  std::uint64_t state = 0x9E3779B97F4A7C15u;  // a fixed seed
+  const auto next = [&](std::uint64_t bound) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % bound;
+  };
+  int found = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t n = 2 + next(3);
+    std::vector<SingleUnit> these;
+    std::vector<std::pair<const SingleUnit*, std::int32_t>> goals;
+    for (std::size_t i = 0; i < n; ++i) {
+      Dimensions d{};
+      d[5] = dims[next(std::size(dims))];
+      if (next(3) == 0) d[7] = dims[next(std::size(dims))];
+      these.push_back(unit(("v" + std::to_string(i)).c_str(), "v", 1.0, d));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto goal = static_cast<std::int32_t>(1 + next(4)) * (next(4) == 0 ? -1 : 1);
+      goals.emplace_back(&these[i], goal);
+    }
+    // The target: the dimension of some combination within the goals, summed in
+    // reverse order (so it may differ from a forward sum by rounding), or shifted.
+    Dimensions target{};
+    for (std::size_t i = n; i-- > 0;) {
+      const std::int32_t goal = goals[i].second;
+      const auto reach = static_cast<std::uint64_t>(goal > 0 ? goal : -goal) + 1;
+      const double e = static_cast<double>(next(reach)) * (goal > 0 ? 1.0 : -1.0);
+      for (std::size_t k = 0; k < 8; ++k) target[k] += e * these[i].dimensions()[k];
+    }
+    if (next(4) == 0) target[5] += 0.05;
+    Problem p(goals, target);
+    std::vector<std::int32_t> exps(n, 0);
+    const std::optional<std::vector<std::int32_t>> expected = reference_search(p, exps, 0);
+    SearchLimits serial;
+    serial.max_helpers = 0;
+    error::Result<std::optional<Combination>> r = p.run(serial);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r->has_value(), expected.has_value()) << "round " << round;
+    if (!expected) continue;
+    ++found;
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ((**r)[i].exponent, (*expected)[i]) << "round " << round;
+    }
+  }
+  EXPECT_GT(found, 100);  // the table reaches answers, not only exhausted searches
+}
+
+TEST(MappingSearch, WorkBudgetBoundsTheSearchWhateverTheNumberOfUnits) {
+  // Many units whose sums are all inexact: nothing satisfies, and the search
+  // stops once it has spent its work, not its nodes.
+  std::vector<SingleUnit> these;
+  std::vector<std::pair<const SingleUnit*, std::int32_t>> goals;
+  for (int i = 0; i < 400; ++i) {
+    these.push_back(unit(("w" + std::to_string(i)).c_str(), "w", 1.0,
+                         Dimensions{0, 0, 0, 0, 0, 0.1 + 0.001 * i, 0, 0}));
+  }
+  for (const SingleUnit& u : these) goals.emplace_back(&u, 50);
+  Problem p(goals, Dimensions{0, 0, 0, 0, 0, 0.05, 0, 0});
+  SearchLimits limits;
+  limits.work_budget = 1 << 20;
+  limits.max_helpers = 0;
+  error::Result<std::optional<Combination>> r = p.run(limits);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r->has_value());
+}
+
+TEST(MappingSearch, DepthLimitEndsLikeAnExhaustedSearch) {
+  // The only answer is the goal itself, 40 steps deep; a walk limited to 10
+  // frames never gets there, serially or in parallel, and finds nothing.
+  Problem p({{&meter, 20}, {&foot, 20}}, Dimensions{0, 0, 0, 0, 0, 40, 0, 0});
+  for (SearchLimits limits : {SearchLimits{}, forced_parallel()}) {
+    error::Result<std::optional<Combination>> full = p.run(limits);
+    ASSERT_TRUE(full.ok());
+    ASSERT_TRUE(full->has_value());
+    limits.max_depth = 10;
+    error::Result<std::optional<Combination>> cut = p.run(limits);
+    ASSERT_TRUE(cut.ok());
+    EXPECT_FALSE(cut->has_value());
+  }
 }
 
 }  // namespace
