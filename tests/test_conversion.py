@@ -430,7 +430,9 @@ def run_limited(units, exponent, limit_mib, absolute):
 
 @pytest.mark.parametrize("units, exponent", [(36, 7000), (50, 5200)])
 def test_huge_search_fits_in_a_gigabyte(units, exponent):
-    done = run_limited(units, exponent, 1024, absolute=True)
+    # A gigabyte beyond what the interpreter already maps: a free-threaded build reserves
+    # far more address space for itself than one with the GIL.
+    done = run_limited(units, exponent, 1024, absolute=False)
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == ["1", "True"]
 
