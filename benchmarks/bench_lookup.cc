@@ -58,9 +58,9 @@ bool constant_lookup(std::string_view word) {
 }  // namespace
 
 int main() {
-  for (std::string_view word : {"m", "kg", "link", "°C", "deg C", "km", "mm", "millimetre",
-                                "kiloAU", "mmHg", "quectogill (imperial)", "m°C", "kilomicron",
-                                "no such unit"}) {
+  for (std::string_view word :
+       {"m", "kg", "link", "°C", "deg C", "km", "mm", "millimetre", "kiloAU", "mmHg",
+        "quectogill (imperial)", "m°C", "kilomicron", "no such unit"}) {
     measure("unit", word, unit_lookup);
   }
   for (std::string_view word : {"dB", "semitone", "mB"}) measure("log unit", word, log_lookup);

@@ -69,8 +69,8 @@ void bench_simplify(const char* name, const UnitCollection& c) {
               t.median_us, t.max_us, stats::peak_live_helpers(), result.c_str());
 }
 
-void bench_search(const char* name, const std::vector<const SingleUnit*>& units,
-                  std::int32_t goal, const Dimensions& target, const SearchLimits& limits) {
+void bench_search(const char* name, const std::vector<const SingleUnit*>& units, std::int32_t goal,
+                  const Dimensions& target, const SearchLimits& limits) {
   Combination start;
   GoalExponents goals;
   for (const SingleUnit* u : units) {

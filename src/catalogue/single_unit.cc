@@ -22,8 +22,8 @@ struct DynamicUnit {
 
 bool equal(const UnitDef& a, const UnitDef& b) noexcept {
   // Cheap numeric tests first; NaN anywhere makes a unit unequal even to itself.
-  return a.scale == b.scale && a.offset == b.offset && a.name == b.name &&
-         a.symbol == b.symbol && identical_dimensions(a.dimensions, b.dimensions);
+  return a.scale == b.scale && a.offset == b.offset && a.name == b.name && a.symbol == b.symbol &&
+         identical_dimensions(a.dimensions, b.dimensions);
 }
 
 std::uint64_t hash_name(std::string_view name) noexcept {
@@ -42,8 +42,8 @@ SingleUnit SingleUnit::make(std::string_view name, std::string_view symbol, doub
   return SingleUnit(&unit->def, unit);
 }
 
-SingleUnit SingleUnit::make_immortal(std::string_view name, std::string_view symbol,
-                                     double offset, double scale, const Dimensions& dimensions) {
+SingleUnit SingleUnit::make_immortal(std::string_view name, std::string_view symbol, double offset,
+                                     double scale, const Dimensions& dimensions) {
   // Deliberately never freed: such units back process-wide caches.
   auto* unit = new detail::DynamicUnit(name, symbol, offset, scale, dimensions);
   return SingleUnit(&unit->def, nullptr);

@@ -113,9 +113,7 @@ std::optional<PyNumber> other_argument(PyObject* o) {
 PyObject* add(PyObject* a, PyObject* b) noexcept { return dispatch<Add>(a, b, Py_None); }
 PyObject* subtract(PyObject* a, PyObject* b) noexcept { return dispatch<Subtract>(a, b, Py_None); }
 PyObject* multiply(PyObject* a, PyObject* b) noexcept { return dispatch<Multiply>(a, b, Py_None); }
-PyObject* true_divide(PyObject* a, PyObject* b) noexcept {
-  return dispatch<Divide>(a, b, Py_None);
-}
+PyObject* true_divide(PyObject* a, PyObject* b) noexcept { return dispatch<Divide>(a, b, Py_None); }
 PyObject* power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
   return dispatch<Power>(a, b, modulus);
 }

@@ -1,11 +1,12 @@
 // LogQuarmel construction, conversion between log units, numeric export, rounding and text form.
+#include "logquantity/log_methods.hh"
+
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "catalogue/lookup.hh"
-#include "logquantity/log_methods.hh"
 #include "logquantity/log_numeric.hh"
 #include "quantity/coercion.hh"
 #include "quantity/format_spec.hh"
@@ -52,9 +53,7 @@ PyObject* as_number(LogQuarmelObject* self, const Args& args) {
   return PyFloat_FromDouble(count_in(ratio_of(self->record), other->unit));
 }
 
-PyObject* as_unitless(LogQuarmelObject* self) {
-  return PyFloat_FromDouble(ratio_of(self->record));
-}
+PyObject* as_unitless(LogQuarmelObject* self) { return PyFloat_FromDouble(ratio_of(self->record)); }
 
 PyObject* as_int(LogQuarmelObject* self) {
   return PyLong_FromLong(saturating_int32(ratio_of(self->record)));

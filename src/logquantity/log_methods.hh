@@ -18,7 +18,7 @@ PyObject* as_unitless(LogQuarmelObject* self);  // also float()
 PyObject* as_int(LogQuarmelObject* self);
 PyObject* round(LogQuarmelObject* self, const Args& args);
 PyObject* round_sfig(LogQuarmelObject* self, const Args& args);
-PyObject* text(LogQuarmelObject* self);  // str() and repr()
+PyObject* text(LogQuarmelObject* self);                      // str() and repr()
 PyObject* format(LogQuarmelObject* self, const Args& args);  // __format__
 
 // Unary operators and the named arithmetic methods.

@@ -95,8 +95,7 @@ PyType_Spec* log_quarmel_type_spec() {
       {0, nullptr},
   };
   // clang-format on
-  static PyType_Spec spec = {"quarmel.LogQuarmel", sizeof(LogQuarmelObject), 0, kTypeFlags,
-                             slots};
+  static PyType_Spec spec = {"quarmel.LogQuarmel", sizeof(LogQuarmelObject), 0, kTypeFlags, slots};
   return &spec;
 }
 

@@ -43,9 +43,8 @@ void raise_missing(const MethodSpec& spec, const Args& out) noexcept {
       if (listed > 1) names += listed == count ? " and " : ", ";
       names.append("'").append(spec.params[i].name).append("'");
     }
-    PyErr_Format(PyExc_TypeError, "%s.%s() missing %zu required positional %s: %s",
-                 spec.type_name, spec.name, count, count == 1 ? "argument" : "arguments",
-                 names.c_str());
+    PyErr_Format(PyExc_TypeError, "%s.%s() missing %zu required positional %s: %s", spec.type_name,
+                 spec.name, count, count == 1 ? "argument" : "arguments", names.c_str());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   }
@@ -79,8 +78,8 @@ bool match_arguments(const MethodSpec& spec, PyObject* const* args, Py_ssize_t n
       return false;
     }
     if (out.values[index]) {
-      PyErr_Format(PyExc_TypeError, "%s.%s() got multiple values for argument '%s'",
-                   spec.type_name, spec.name, spec.params[index].name);
+      PyErr_Format(PyExc_TypeError, "%s.%s() got multiple values for argument '%s'", spec.type_name,
+                   spec.name, spec.params[index].name);
       return false;
     }
     out.values[index] = args[nargs + k];

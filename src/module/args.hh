@@ -51,7 +51,7 @@ std::optional<std::string_view> text_argument(PyObject* o, const char* param) no
 std::optional<std::int32_t> int32_argument(PyObject* o, const char* param) noexcept;
 
 // The conversions without the note, for operand coercion.
-std::optional<std::string_view> utf8_of(PyObject* str) noexcept;  // str must be a str
+std::optional<std::string_view> utf8_of(PyObject* str) noexcept;   // str must be a str
 std::optional<std::int32_t> int32_of(PyObject* integer) noexcept;  // integer must be an int
 
 // Raises "'<type>' object is not an instance of '<expected>'".

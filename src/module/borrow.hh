@@ -29,7 +29,9 @@ inline bool try_take_exclusive(BorrowFlag& flag) noexcept {
   return flag.compare_exchange_strong(expected, kExclusiveFlag, std::memory_order_seq_cst);
 }
 
-inline void release_exclusive(BorrowFlag& flag) noexcept { flag.store(0, std::memory_order_seq_cst); }
+inline void release_exclusive(BorrowFlag& flag) noexcept {
+  flag.store(0, std::memory_order_seq_cst);
+}
 
 // Scoped holders; an empty holder (refused) releases nothing.
 class SharedBorrow {

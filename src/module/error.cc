@@ -6,15 +6,11 @@ namespace quarmel::error {
 std::string QuarmelError::message() const {
   std::string out;
   switch (kind) {
-    case Kind::UnitNotFound:
-      out.append("Unit ").append(first).append(" not found");
-      break;
+    case Kind::UnitNotFound: out.append("Unit ").append(first).append(" not found"); break;
     case Kind::LogUnitNotFound:
       out.append("Logarithmic ratio unit ").append(first).append(" not found");
       break;
-    case Kind::ConstantNotFound:
-      out.append("Constant ").append(first).append(" not found");
-      break;
+    case Kind::ConstantNotFound: out.append("Constant ").append(first).append(" not found"); break;
     case Kind::IncompatibleUnits:
       out.append(first).append(" and ").append(second).append(" are not compatible");
       break;

@@ -78,8 +78,8 @@ inline InternalFailure internal_failure(
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
-  Result(QuarmelError e) : state_(std::in_place_index<1>, std::move(e)) {}  // NOLINT
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}        // NOLINT
+  Result(QuarmelError e) : state_(std::in_place_index<1>, std::move(e)) {}     // NOLINT
   Result(InternalFailure f) : state_(std::in_place_index<2>, std::move(f)) {}  // NOLINT
 
   bool ok() const noexcept { return state_.index() == 0; }

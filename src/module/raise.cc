@@ -46,8 +46,7 @@ void restore_exception(PyObject* exc) noexcept {
 void report(const error::InternalFailure& f) noexcept {
   char thread_name[32] = "?";
   pthread_getname_np(pthread_self(), thread_name, sizeof thread_name);
-  std::fprintf(stderr,
-               "quarmel: internal failure on thread %lu (%s) at %s:%u in %s:\n%s\n",
+  std::fprintf(stderr, "quarmel: internal failure on thread %lu (%s) at %s:%u in %s:\n%s\n",
                static_cast<unsigned long>(pthread_self()), thread_name, f.where.file_name(),
                static_cast<unsigned>(f.where.line()), f.where.function_name(),
                f.message.empty() ? kGenericFailure : f.message.c_str());

@@ -43,7 +43,9 @@ PyTypeObject* log_quarmel_type() noexcept;
 bool is_quarmel(PyObject* o) noexcept;
 bool is_log_quarmel(PyObject* o) noexcept;
 
-inline QuarmelObject* as_quarmel(PyObject* o) noexcept { return reinterpret_cast<QuarmelObject*>(o); }
+inline QuarmelObject* as_quarmel(PyObject* o) noexcept {
+  return reinterpret_cast<QuarmelObject*>(o);
+}
 inline LogQuarmelObject* as_log_quarmel(PyObject* o) noexcept {
   return reinterpret_cast<LogQuarmelObject*>(o);
 }

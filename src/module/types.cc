@@ -16,7 +16,8 @@ std::atomic<PyTypeObject*> g_log_quarmel_type{nullptr};
 
 // Threads that race to create a type each build one; the first stored wins and
 // the others drop theirs, so every thread ends up with the same object.
-PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot, PyType_Spec* (*make_spec)()) noexcept {
+PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot,
+                            PyType_Spec* (*make_spec)()) noexcept {
   PyTypeObject* type = slot.load(std::memory_order_acquire);
   if (type) return type;
   PyType_Spec* spec = boundary([&] { return make_spec(); });

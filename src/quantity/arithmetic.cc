@@ -30,12 +30,14 @@ double in_self_scale(const QuarmelRecord& self, const QuarmelRecord& other) {
 }
 
 Outcome add(const QuarmelRecord& self, QuarmelRecord&& other, Side) {
-  if (auto ok = check_same_dimension(self, other); !ok) return std::move(ok).forward_failure<QuarmelRecord>();
+  if (auto ok = check_same_dimension(self, other); !ok)
+    return std::move(ok).forward_failure<QuarmelRecord>();
   return ss_internal(QuarmelRecord{self.unit, self.value + in_self_scale(self, other)});
 }
 
 Outcome subtract(const QuarmelRecord& self, QuarmelRecord&& other, Side side) {
-  if (auto ok = check_same_dimension(self, other); !ok) return std::move(ok).forward_failure<QuarmelRecord>();
+  if (auto ok = check_same_dimension(self, other); !ok)
+    return std::move(ok).forward_failure<QuarmelRecord>();
   const double theirs = in_self_scale(self, other);
   const double value = side == Side::Left ? self.value - theirs : theirs - self.value;
   return ss_internal(QuarmelRecord{self.unit, value});
@@ -162,8 +164,12 @@ PyObject* rdiv_method(QuarmelObject* self, const Args& args) {
   return division_method(self, args, Side::Right);
 }
 
-PyObject* exp(QuarmelObject* self) { return math_method(self, [](double v) { return std::exp(v); }); }
-PyObject* log(QuarmelObject* self) { return math_method(self, [](double v) { return std::log(v); }); }
+PyObject* exp(QuarmelObject* self) {
+  return math_method(self, [](double v) { return std::exp(v); });
+}
+PyObject* log(QuarmelObject* self) {
+  return math_method(self, [](double v) { return std::log(v); });
+}
 PyObject* log10(QuarmelObject* self) {
   return math_method(self, [](double v) { return std::log10(v); });
 }

@@ -38,7 +38,9 @@ std::string text_form(PyObject* o) {
   Ref text = Ref::steal(PyObject_Str(o));
   if (text) {
     Ref bytes = Ref::steal(PyUnicode_AsEncodedString(text.get(), "utf-8", "backslashreplace"));
-    if (bytes) return std::string(PyBytes_AS_STRING(bytes.get()), std::size_t(PyBytes_GET_SIZE(bytes.get())));
+    if (bytes)
+      return std::string(PyBytes_AS_STRING(bytes.get()),
+                         std::size_t(PyBytes_GET_SIZE(bytes.get())));
   }
   PyErr_WriteUnraisable(o);
   Ref name = Ref::steal(PyType_GetName(Py_TYPE(o)));

@@ -1,4 +1,5 @@
-// Quarmel rich comparison: the other operand converted into self's unit, then exact float comparison.
+// Quarmel rich comparison: the other operand converted into self's unit, then exact float
+// comparison.
 #include "quantity/coercion.hh"
 #include "quantity/conversion.hh"
 #include "quantity/methods.hh"

@@ -27,8 +27,8 @@ PyObject* custom(PyObject*, const Args& args) {
   if (!definition) return nullptr;
   const QuarmelRecord& d = definition->quantity;
   // The definition's value and every unit fold into one scale; offsets are dropped.
-  unit::SingleUnit made = unit::SingleUnit::make(*name, *abbr, 0.0, d.unit.scale * d.value,
-                                                 d.unit.dimensions);
+  unit::SingleUnit made =
+      unit::SingleUnit::make(*name, *abbr, 0.0, d.unit.scale * d.value, d.unit.dimensions);
   return py::new_quarmel(QuarmelRecord{unit::UnitCollection::from_single_unit(made), 1.0});
 }
 

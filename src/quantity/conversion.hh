@@ -1,4 +1,5 @@
-// The one conversion rule every change of a quantity's unit goes through, and the normalisations built on it.
+// The one conversion rule every change of a quantity's unit goes through, and the normalisations
+// built on it.
 #pragma once
 
 #include "module/error.hh"

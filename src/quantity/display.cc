@@ -1,4 +1,5 @@
-// Quarmel text forms, rounding and numeric export; the text forms normalise the object in place first.
+// Quarmel text forms, rounding and numeric export; the text forms normalise the object in place
+// first.
 #include <cmath>
 #include <optional>
 #include <string>

@@ -55,7 +55,8 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept;
 // unit; may release the interpreter lock like simplify.
 error::Result<std::string> text_internal(QuarmelRecord& record, const unit::StepAside& step_aside);
 PyObject* new_text(std::string&& text);
-PyObject* format(QuarmelObject* self, const Args& args);  // __format__: the number as float formats it
+PyObject* format(QuarmelObject* self,
+                 const Args& args);  // __format__: the number as float formats it
 PyObject* latex(QuarmelObject* self);
 PyObject* descriptive(QuarmelObject* self);
 PyObject* round(QuarmelObject* self, const Args& args);

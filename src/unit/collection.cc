@@ -1,8 +1,8 @@
-// Unit algebra: products, quotients and powers of collections, base-unit expansion, the dimension test.
+// Unit algebra: products, quotients and powers of collections, base-unit expansion, the dimension
+// test.
 #include "unit/collection.hh"
 
 #include <algorithm>
-
 #include <cmath>
 #include <limits>
 
@@ -142,8 +142,10 @@ UnitCollection UnitCollection::operator/(const UnitCollection& other) const {
 UnitCollection UnitCollection::pow(double p) const {
   UnitCollection c;
   c.units.reserve(units.size());
-  for (const UnitEntry& entry : units) c.units.emplace_back(UnitEntry{entry.unit, p * entry.exponent});
-  for (std::size_t i = 0; i < single_unit::kDimensionCount; ++i) c.dimensions[i] = dimensions[i] * p;
+  for (const UnitEntry& entry : units)
+    c.units.emplace_back(UnitEntry{entry.unit, p * entry.exponent});
+  for (std::size_t i = 0; i < single_unit::kDimensionCount; ++i)
+    c.dimensions[i] = dimensions[i] * p;
   c.scale = unit_power(scale, p);
   return c;
 }

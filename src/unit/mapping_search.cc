@@ -521,9 +521,7 @@ error::Result<std::optional<Combination>> simplify_mapping_algorithm(
 namespace search_stats {
 int helper_thread_cap() noexcept { return helper_cap(); }
 int peak_live_helpers() noexcept { return g_peak_live_helpers.load(std::memory_order_relaxed); }
-void reset_peak_live_helpers() noexcept {
-  g_peak_live_helpers.store(0, std::memory_order_relaxed);
-}
+void reset_peak_live_helpers() noexcept { g_peak_live_helpers.store(0, std::memory_order_relaxed); }
 void fail_thread_spawns_for_testing(int count) noexcept {
   g_failing_spawns.store(count, std::memory_order_relaxed);
 }

@@ -1,10 +1,10 @@
 // The three text forms of a collection: plain symbols, LaTeX, and unit names.
+#include "unit/render.hh"
+
 #include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "unit/render.hh"
 
 namespace quarmel::unit {
 

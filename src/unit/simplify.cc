@@ -1,11 +1,12 @@
 // Full simplification: keeps only the units needed to carry a collection's dimension.
+#include "unit/simplify.hh"
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "unit/mapping_search.hh"
-#include "unit/simplify.hh"
 
 namespace quarmel::unit {
 
@@ -16,8 +17,7 @@ namespace {
 // that range, infinity included, would not survive the conversion, so such a
 // collection is left as normalised.
 bool whole_32_bit(double exponent) noexcept {
-  return std::round(exponent) == exponent && exponent >= -2147483648.0 &&
-         exponent <= 2147483647.0;
+  return std::round(exponent) == exponent && exponent >= -2147483648.0 && exponent <= 2147483647.0;
 }
 
 // The normalised collection with the combination's exponents; dimensions and

@@ -131,18 +131,41 @@ TEST(SearchForUnitName, ResolvesWordsToTheirCanonicalUnits) {
 TEST(SearchForUnitName, RejectsWordsWithoutAReading) {
   const char* const kMissing[] = {
       // Offset units take no prefix, and the search stops there.
-      "m°C", "millidegree Celsius", "kilodeg C", "m°F", "kilodegree Fahrenheit", "kilocelsius",
+      "m°C",
+      "millidegree Celsius",
+      "kilodeg C",
+      "m°F",
+      "kilodegree Fahrenheit",
+      "kilocelsius",
       // No case folding, no trimming, no empty word.
-      "Meter", " m", "m ", "", "MILLImeter", "deg  C", "Deg C",
+      "Meter",
+      " m",
+      "m ",
+      "",
+      "MILLImeter",
+      "deg  C",
+      "Deg C",
       // Aliases never apply to the rest after a prefix symbol, even when the alias leads
       // to a name that is also a symbol ("calendar year", "gill", "rod").
-      "kAU", "mdeg", "mdeg C", "kcommon year", "mteacup", "kpole",
+      "kAU",
+      "mdeg",
+      "mdeg C",
+      "kcommon year",
+      "mteacup",
+      "kpole",
       // One prefix only; micrometer is reachable only through a prefix.
-      "kilomicron", "mmm", "kkm", "micrometer2", "kilomilligram",
+      "kilomicron",
+      "mmm",
+      "kkm",
+      "micrometer2",
+      "kilomilligram",
       // A word starting with a prefix name never falls back to that prefix's symbol.
-      "myriam", "kilom",
+      "myriam",
+      "kilom",
       // Symbols are not names and names are not symbols.
-      "mmeter", "millim", "mM",
+      "mmeter",
+      "millim",
+      "mM",
   };
   for (const char* word : kMissing) {
     EXPECT_FALSE(search_for_unit_name(word).has_value()) << "'" << word << "'";

@@ -47,8 +47,8 @@ TEST(SingleUnit, NanScaleIsUnequalToItself) {
 
 TEST(SingleUnit, GramAndKilogramAreDifferentKeys) {
   SingleUnit gram = make_unit("gram", "g", 0.001, kMass);
-  UnitCollection c = UnitCollection::from_single_unit(gram) *
-                     UnitCollection::from_single_unit(base_unit(4));
+  UnitCollection c =
+      UnitCollection::from_single_unit(gram) * UnitCollection::from_single_unit(base_unit(4));
   EXPECT_EQ(c.size(), 2u);
   EXPECT_EQ(c.dimensions[4], 2.0);
 }

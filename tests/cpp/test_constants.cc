@@ -142,11 +142,30 @@ TEST(SearchForConstantName, UnitExpressionsResolveToTheDocumentedDimensions) {
 
 TEST(SearchForConstantName, MatchesExactlyOrNotAtAll) {
   const char* const kMissing[] = {
-      "C", "Light speed", "light speed ", " light speed", "LIGHT SPEED", "c ", "", "light",
-      "speed", "Planck", "reduced planck", "reduced planck constant", "plancks constant", "n_a",
-      "NA", "avogadro's constant ", "stefan_boltzmann", "gas", "faradays constant", "g", "G",
+      "C",
+      "Light speed",
+      "light speed ",
+      " light speed",
+      "LIGHT SPEED",
+      "c ",
+      "",
+      "light",
+      "speed",
+      "Planck",
+      "reduced planck",
+      "reduced planck constant",
+      "plancks constant",
+      "n_a",
+      "NA",
+      "avogadro's constant ",
+      "stefan_boltzmann",
+      "gas",
+      "faradays constant",
+      "g",
+      "G",
       // Unit words and log units are not constants.
-      "m", "dB",
+      "m",
+      "dB",
   };
   for (const char* name : kMissing) {
     EXPECT_EQ(search_for_constant_name(name), nullptr) << "'" << name << "'";

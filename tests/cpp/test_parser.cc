@@ -95,11 +95,11 @@ TEST(FromUnitName, TrimsWhiteSpaceOnlyAtTheEnds) {
   const ParseCase cases[] = {
       {" m ", Entries{{"meter", 1}}},
       {"\t kg.m/s2\r\n", Entries{{"kilogram", 1}, {"meter", 1}, {"second", -2}}},
-      {"\u3000m\u00A0", Entries{{"meter", 1}}},      // ideographic and no-break space
+      {"\u3000m\u00A0", Entries{{"meter", 1}}},  // ideographic and no-break space
       {"\u2028m/s\u0085", Entries{{"meter", 1}, {"second", -1}}},
-      {"\u200Bm", kNothing},                          // zero-width space is not White_Space
-      {"kg . m", kNothing},                           // inner spaces stay in the factors
-      {"m /s", Entries{{"second", -1}}},              // "m " resolves to nothing
+      {"\u200Bm", kNothing},              // zero-width space is not White_Space
+      {"kg . m", kNothing},               // inner spaces stay in the factors
+      {"m /s", Entries{{"second", -1}}},  // "m " resolves to nothing
       {" ", kNothing},
       {"\u3000\u3000", kNothing},
   };
@@ -128,19 +128,19 @@ TEST(FromUnitName, EmptyFactorsAndSlashes) {
 
 TEST(FromUnitName, ExponentIsOneTrailingAsciiDigit) {
   const ParseCase cases[] = {
-      {"m0", kNothing},                         // exponent 0 cancels at once
+      {"m0", kNothing},  // exponent 0 cancels at once
       {"m0.s", Entries{{"second", 1}}},
-      {"m12", kNothing},                        // unit text "m1" is unknown
-      {"m²", kNothing},                         // superscript two is numeric, not a digit
+      {"m12", kNothing},  // unit text "m1" is unknown
+      {"m²", kNothing},   // superscript two is numeric, not a digit
       {"m²/s", Entries{{"second", -1}}},
       {"m³.kg", Entries{{"kilogram", 1}}},
-      {"m\u0663", kNothing},                   // Arabic-Indic three (Nd)
-      {"m\u00BD", kNothing},                   // one half (No)
-      {"m\u216B", kNothing},                   // Roman numeral twelve (Nl)
-      {"m2x", kNothing},                        // text after the digit
-      {"m-1", kNothing},                        // unit text "m-" is unknown
+      {"m\u0663", kNothing},  // Arabic-Indic three (Nd)
+      {"m\u00BD", kNothing},  // one half (No)
+      {"m\u216B", kNothing},  // Roman numeral twelve (Nl)
+      {"m2x", kNothing},      // text after the digit
+      {"m-1", kNothing},      // unit text "m-" is unknown
       {"m.foo", Entries{{"meter", 1}}},
-      {"m.2", Entries{{"meter", 1}}},           // empty unit text
+      {"m.2", Entries{{"meter", 1}}},  // empty unit text
       {"m.1", Entries{{"meter", 1}}},
       {"m.9/2", Entries{{"meter", 1}}},
   };
@@ -151,13 +151,15 @@ TEST(FromUnitName, MalformedBytesNeverMatch) {
   const ParseCase cases[] = {
       {"m\xFF", kNothing},
       {"m\xFF.s", Entries{{"second", 1}}},
-      {"m\xB2", kNothing},                      // a stray continuation byte, not "²"
-      {"s.m\xC2", Entries{{"second", 1}}},      // truncated sequence at the end
-      {"\xE2\x80" "m", kNothing},
-      {"\xC2\xA0m", Entries{{"meter", 1}}},     // the same bytes well formed: a no-break space
+      {"m\xB2", kNothing},                  // a stray continuation byte, not "²"
+      {"s.m\xC2", Entries{{"second", 1}}},  // truncated sequence at the end
+      {"\xE2\x80"
+       "m",
+       kNothing},
+      {"\xC2\xA0m", Entries{{"meter", 1}}},  // the same bytes well formed: a no-break space
       {std::string("m\0", 2), kNothing},
       {std::string("m.\0.s", 5), Entries{{"meter", 1}, {"second", 1}}},
-      {std::string("\0m", 2), kNothing},        // NUL is not White_Space
+      {std::string("\0m", 2), kNothing},  // NUL is not White_Space
   };
   for (const ParseCase& c : cases) check(c);
 }
@@ -213,9 +215,9 @@ TEST(FromUnitName, LongTextsAndManySeparators) {
 // Random texts built from the pieces the grammar cares about, plus malformed
 // bytes: no crash, and every result is a consistent collection without zeros.
 TEST(FromUnitName, RandomTextsGiveConsistentCollections) {
-  const std::string_view pieces[] = {"m",  "s",    "kg", "km", "hr", ".",    "/",      "2",
-                                     "3",  "0",    "1",  " ",  "²",  "\xFF", "\xE2\x82", "\xC2",
-                                     "Ω",  "\u3000", "x", "\t", "N", "mol",  "K",      "9"};
+  const std::string_view pieces[] = {"m", "s",      "kg", "km", "hr", ".",    "/",        "2",
+                                     "3", "0",      "1",  " ",  "²",  "\xFF", "\xE2\x82", "\xC2",
+                                     "Ω", "\u3000", "x",  "\t", "N",  "mol",  "K",        "9"};
   std::mt19937 rng(7);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(0, 12);

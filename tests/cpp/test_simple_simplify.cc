@@ -95,12 +95,9 @@ TEST(SimpleSimplify, PairsThatDoNotOpposeStayUnchanged) {
   // also pass the negated-dimension test, but the same-dimension test comes first,
   // so rad.sr is not cancelled. Hz/s has negated dimensions but opposite signs.
   const UnitCollection cases[] = {
-      make({{meter, 1}, {foot, 1}}),
-      make({{radian, 1}, {steradian, 1}}),
-      make({{radian, -2}, {steradian, -1}}),
-      make({{hertz, 1}, {second, -1}}),
-      make({{meter, 0.0}, {foot, 1}}),
-      make({{kilogram, 1}, {meter, 2}, {second, -2}}),
+      make({{meter, 1}, {foot, 1}}),         make({{radian, 1}, {steradian, 1}}),
+      make({{radian, -2}, {steradian, -1}}), make({{hertz, 1}, {second, -1}}),
+      make({{meter, 0.0}, {foot, 1}}),       make({{kilogram, 1}, {meter, 2}, {second, -2}}),
   };
   for (const UnitCollection& in : cases) {
     UnitCollection out = normalised(in);
@@ -184,8 +181,8 @@ TEST(SimpleSimplify, ScaleIsRecomputedFromTheEntries) {
 }
 
 TEST(SimpleSimplify, ConvertedValueOfMeterPerFoot) {
-  UnitCollection in = UnitCollection::from_single_unit(meter) /
-                      UnitCollection::from_single_unit(foot);
+  UnitCollection in =
+      UnitCollection::from_single_unit(meter) / UnitCollection::from_single_unit(foot);
   UnitCollection out = normalised(in);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(1.0 * in.scale / out.scale, 3.280839895013123);
@@ -298,10 +295,8 @@ TEST(SimpleSimplify, NonFiniteExponentsStillTerminate) {
   // make no progress; such a pair is left alone. Every non-finite exponent puts
   // NaN into the dimensions (inf x 0), which no self-check accepts.
   const UnitCollection cases[] = {
-      make({{meter, inf}, {foot, -inf}}),
-      make({{hertz, inf}, {second, inf}}),
-      make({{meter, nan}, {foot, -1}}),
-      make({{meter, -nan}, {foot, nan}}),
+      make({{meter, inf}, {foot, -inf}}), make({{hertz, inf}, {second, inf}}),
+      make({{meter, nan}, {foot, -1}}),   make({{meter, -nan}, {foot, nan}}),
       make({{meter, inf}, {foot, -1}}),
   };
   for (const UnitCollection& in : cases) {

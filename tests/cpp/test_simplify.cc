@@ -58,11 +58,8 @@ std::vector<double> exponents(const UnitCollection& c, std::vector<const SingleU
 TEST(Simplify, GroupThatCancelsIsZeroedLeavingWatt) {
   // Only watt alone has the target dimension one step from the all-zero start, so
   // every entry order gives the same answer.
-  for (const UnitCollection& in : all_orders({{kilogram, 1},
-                                              {meter, 2},
-                                              {second, -2},
-                                              {joule, -1},
-                                              {watt, 1}})) {
+  for (const UnitCollection& in :
+       all_orders({{kilogram, 1}, {meter, 2}, {second, -2}, {joule, -1}, {watt, 1}})) {
     UnitCollection out = simplified(in);
     EXPECT_EQ(exponents(out, {&kilogram, &meter, &second, &joule, &watt}),
               (std::vector<double>{0, 0, 0, 0, 1}))
@@ -105,10 +102,10 @@ TEST(Simplify, NeverBringsInAUnitNorRaisesAnExponent) {
 
 TEST(Simplify, ShortcutsReturnTheNormalisedCollection) {
   const UnitCollection cases[] = {
-      make({{meter, 2}}),                        // one entry
-      make({{meter, 0.5}, {foot, 0.5}}),         // not whole
-      make({{meter, 2}, {second, -1}}),          // every unit required
-      make({{meter, 3e9}, {foot, 1}}),           // whole, but beyond 32 bits
+      make({{meter, 2}}),                 // one entry
+      make({{meter, 0.5}, {foot, 0.5}}),  // not whole
+      make({{meter, 2}, {second, -1}}),   // every unit required
+      make({{meter, 3e9}, {foot, 1}}),    // whole, but beyond 32 bits
       make({{meter, 2}, {foot, 1}, {second, 0.25}}),
   };
   for (const UnitCollection& in : cases) {
@@ -149,11 +146,8 @@ TEST(Simplify, EitherCancellingPairMayBeKept) {
   int newton_meter = 0;
   int watt_second = 0;
   int everything = 0;
-  for (const UnitCollection& in : all_orders({{newton, 1},
-                                              {meter, 1},
-                                              {joule, -1},
-                                              {watt, 1},
-                                              {second, 1}})) {
+  for (const UnitCollection& in :
+       all_orders({{newton, 1}, {meter, 1}, {joule, -1}, {watt, 1}, {second, 1}})) {
     UnitCollection out = simplified(in);
     const std::vector<double> got = exponents(out, {&newton, &meter, &joule, &watt, &second});
     if (got == std::vector<double>{1, 1, 0, 0, 0}) {
@@ -242,8 +236,7 @@ struct Problem {
   GoalExponents goals;
   Dimensions target;
 
-  Problem(std::vector<std::pair<const SingleUnit*, std::int32_t>> units, Dimensions t)
-      : target(t) {
+  Problem(std::vector<std::pair<const SingleUnit*, std::int32_t>> units, Dimensions t) : target(t) {
     for (const auto& [u, goal] : units) {
       start.push_back(CombinationEntry{&u->def(), 0});
       goals.push_back(goal);

@@ -61,7 +61,10 @@ struct MalformedCase {
 TEST(DecodeUtf8, MalformedBytesAreSingleInvalidUnits) {
   const char32_t X = kInvalid;
   const MalformedCase cases[] = {
-      {"lone continuation", "\x80" "a", {X, 'a'}},
+      {"lone continuation",
+       "\x80"
+       "a",
+       {X, 'a'}},
       {"overlong two-byte", "\xC0\x80", {X, X}},
       {"overlong C1", "\xC1\xBF", {X, X}},
       {"overlong three-byte", "\xE0\x80\x80", {X, X, X}},
@@ -71,7 +74,10 @@ TEST(DecodeUtf8, MalformedBytesAreSingleInvalidUnits) {
       {"F5 lead", "\xF5\x80\x80\x80", {X, X, X, X}},
       {"FF byte", "\xFFm", {X, 'm'}},
       {"truncated at end", "m\xE2\x82", {'m', X, X}},
-      {"interrupted by ASCII", "\xE2\x82" "2", {X, X, '2'}},
+      {"interrupted by ASCII",
+       "\xE2\x82"
+       "2",
+       {X, X, '2'}},
       {"valid after invalid", "\xC3\xC2\xB2", {X, 0xB2}},
       {"NUL is a character", std::string("a\0b", 3), {'a', 0, 'b'}},
   };
@@ -98,11 +104,11 @@ struct PropertyCase {
 
 TEST(UnicodeProperties, WhiteSpaceIsExactlyTheListedSet) {
   const PropertyCase cases[] = {
-      {'\t', true},   {'\n', true},   {0x0B, true},    {0x0C, true},    {'\r', true},
-      {' ', true},    {0x85, true},   {0xA0, true},    {0x1680, true},  {0x2000, true},
-      {0x200A, true}, {0x2028, true}, {0x2029, true},  {0x202F, true},  {0x205F, true},
-      {0x3000, true}, {0x08, false},  {0x0E, false},   {0x1C, false},   {0x1F, false},
-      {'a', false},   {0x84, false},  {0x180E, false}, {0x200B, false}, {0x2060, false},
+      {'\t', true},    {'\n', true},    {0x0B, true},      {0x0C, true},    {'\r', true},
+      {' ', true},     {0x85, true},    {0xA0, true},      {0x1680, true},  {0x2000, true},
+      {0x200A, true},  {0x2028, true},  {0x2029, true},    {0x202F, true},  {0x205F, true},
+      {0x3000, true},  {0x08, false},   {0x0E, false},     {0x1C, false},   {0x1F, false},
+      {'a', false},    {0x84, false},   {0x180E, false},   {0x200B, false}, {0x2060, false},
       {0xFEFF, false}, {0x3001, false}, {kInvalid, false},
   };
   for (const PropertyCase& c : cases) {
@@ -112,12 +118,11 @@ TEST(UnicodeProperties, WhiteSpaceIsExactlyTheListedSet) {
 
 TEST(UnicodeProperties, NumericCoversDigitLetterAndOtherNumbers) {
   const PropertyCase cases[] = {
-      {'0', true},       {'9', true},       {'/', false},     {':', false},
-      {'a', false},      {0xB2, true},      {0xB3, true},     {0xB9, true},
-      {0xBC, true},      {0xB1, false},     {0x0663, true},   {0x216B, true},
-      {0x2460, true},    {0x2070, true},    {0x2074, true},   {0x2071, false},
-      {0xFF10, true},    {0x1D7CE, true},   {0x1FBF9, true},  {0x1FBFA, false},
-      {0x10FFFF, false}, {kInvalid, false}, {0x00B5, false},  {0x2126, false},
+      {'0', true},       {'9', true},       {'/', false},    {':', false},    {'a', false},
+      {0xB2, true},      {0xB3, true},      {0xB9, true},    {0xBC, true},    {0xB1, false},
+      {0x0663, true},    {0x216B, true},    {0x2460, true},  {0x2070, true},  {0x2074, true},
+      {0x2071, false},   {0xFF10, true},    {0x1D7CE, true}, {0x1FBF9, true}, {0x1FBFA, false},
+      {0x10FFFF, false}, {kInvalid, false}, {0x00B5, false}, {0x2126, false},
   };
   for (const PropertyCase& c : cases) {
     EXPECT_EQ(is_numeric(c.cp), c.expected) << std::hex << static_cast<unsigned>(c.cp);
@@ -126,8 +131,8 @@ TEST(UnicodeProperties, NumericCoversDigitLetterAndOtherNumbers) {
 
 // The binary search relies on sorted, disjoint, non-adjacent ranges.
 TEST(UnicodeProperties, TablesAreSortedAndDisjoint) {
-  for (std::span<const CodePointRange> table : {std::span<const CodePointRange>(kWhiteSpace),
-                                                std::span<const CodePointRange>(kNumeric)}) {
+  for (std::span<const CodePointRange> table :
+       {std::span<const CodePointRange>(kWhiteSpace), std::span<const CodePointRange>(kNumeric)}) {
     ASSERT_FALSE(table.empty());
     for (std::size_t i = 0; i < table.size(); ++i) {
       EXPECT_LE(table[i].first, table[i].last);
