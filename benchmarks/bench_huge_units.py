@@ -74,7 +74,8 @@ t0 = time.perf_counter()
 {operation}
 elapsed = time.perf_counter() - t0
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-print(json.dumps({{"seconds": elapsed, "peak_mib": peak / 1024, "growth_mib": (peak - before) / 1024}}))
+print(json.dumps({{"seconds": elapsed, "peak_mib": peak / 1024,
+                  "growth_mib": (peak - before) / 1024}}))
 """
 
 

@@ -43,20 +43,20 @@ def quarmel_work(n):
     a = 3 * Quarmel.unit("km/hr")
     b = 2 * Quarmel.unit("m")
     for _ in range(n):
-        -a
-        +a
-        abs(a)
-        a * b
+        _ = -a
+        _ = +a
+        _ = abs(a)
+        _ = a * b
 
 
 def python_work(n):
     a = PyQuantity(3.0, "km/hr")
     b = PyQuantity(2.0, "m")
     for _ in range(n):
-        -a
-        +a
-        abs(a)
-        a * b
+        _ = -a
+        _ = +a
+        _ = abs(a)
+        _ = a * b
 
 
 def throughput(work, n_threads, seconds):

@@ -539,7 +539,8 @@ def main():
     parser.add_argument("--memory-count", type=int, default=None,
                         help=f"quantities held for the memory figure (default {MEMORY_COUNT:,})")
     parser.add_argument("--only", nargs="*", choices=PEERS, default=None,
-                        help="peers to include (default: all three; none given: quarmel and floats only)")
+                        help="peers to include (default: all three; "
+                             "none given: quarmel and floats only)")
     parser.add_argument("--show", action="store_true",
                         help="print each library's statements and their results, then stop")
     parser.add_argument("--memory-child", nargs=3, metavar=("LIB", "COUNT", "METHOD"),

@@ -32,7 +32,8 @@ BASE_SYMBOLS = ["USD", "A", "cd", "K", "kg", "m", "mol", "s"]
 def build_dump_tool():
     build = ROOT / "build" / "tools"
     cmake = [sys.executable, "-m", "cmake"] if importlib.util.find_spec("cmake") else ["cmake"]
-    generator = ["-G", "Ninja"] if shutil.which("ninja") or importlib.util.find_spec("ninja") else []
+    have_ninja = shutil.which("ninja") or importlib.util.find_spec("ninja")
+    generator = ["-G", "Ninja"] if have_ninja else []
     quiet = {"stdout": subprocess.DEVNULL}
     subprocess.run(cmake + ["-S", str(ROOT), "-B", str(build), *generator,
                             "-DQUARMEL_BUILD_MODULE=OFF", "-DQUARMEL_BUILD_TOOLS=ON",
@@ -57,7 +58,7 @@ def number(x):
 
 def dimension(dims):
     parts = []
-    for symbol, e in zip(BASE_SYMBOLS, dims):
+    for symbol, e in zip(BASE_SYMBOLS, dims, strict=True):
         if e == 0:
             continue
         parts.append(symbol if e == 1 else f"{symbol}^{number(e)}")
@@ -170,7 +171,8 @@ def markdown(t):
     out += ["## Logarithmic units", "",
             "For `LogQuarmel.unit`; only these exact names and symbols, no prefixes.", "",
             table(["name", "symbol", "ratio of one unit"],
-                  [(cell(l["name"]), cell(l["symbol"]), number(l["base"])) for l in t["log_units"]]),
+                  [(cell(u["name"]), cell(u["symbol"]), number(u["base"]))
+                   for u in t["log_units"]]),
             ""]
 
     aliases = {}
@@ -179,7 +181,8 @@ def markdown(t):
     out += [f"## Constants ({len(t['constants'])})", "",
             "For `Quarmel.constant`; the unit expression is parsed anew on every call.", "",
             table(["name", "value", "unit expression", "unit", "aliases"],
-                  [(cell(c["name"]), number(c["value"]), cell(c["unit_expression"]), cell(c["unit"]),
+                  [(cell(c["name"]), number(c["value"]), cell(c["unit_expression"]),
+                    cell(c["unit"]),
                     ", ".join(cell(a) for a in aliases.get(c["name"], [])))
                    for c in t["constants"]]), ""]
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws docs/latex-sample.png: a few quantities' latex() output as matplotlib's mathtext renders it.
+"""Draws docs/latex-sample.png: some quantities' latex() output as matplotlib's mathtext renders it.
 
     python3 scripts/render_latex_sample.py [output.png]
 

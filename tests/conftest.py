@@ -17,7 +17,8 @@ from quarmel import LogQuarmel, Quarmel
 DECIBEL_BASE = 1.2589254117941673
 FOOT = 0.3048
 FAHRENHEIT_SCALE = 0.5555555555555556
-# Absolute zero is -459.67 °F, so 0 °F is 459.67 x 5/9 K: the offset is minus that, to the nearest double.
+# Absolute zero is -459.67 °F, so 0 °F is 459.67 x 5/9 K: the offset is minus that,
+# to the nearest double.
 FAHRENHEIT_OFFSET = float(Fraction("-459.67") * Fraction(5, 9))
 CELSIUS_OFFSET = -273.15
 DEGREE_ANGLE = 0.017453292519943295

@@ -100,7 +100,7 @@ def test_arithmetic_on_offset_units_keeps_exact_values(name, build, value, text)
     assert_same_float(float(r), value)  # printing normalised it in place, without a change
 
 
-# -- fractional powers ------------------------------------------------------------------------------
+# -- fractional powers -----------------------------------------------------------------------------
 
 FRACTIONAL_PARTS = [("m", 0.1, 1.0), ("ft", 0.2, FOOT), ("in", 0.3, 0.0254)]
 
@@ -137,10 +137,12 @@ def test_nearly_cancelling_fractional_powers_are_dimensionless():
 
 
 @pytest.mark.parametrize("build, message", [
-    (lambda: Quarmel.unit("m") ** 0.6 + Quarmel.unit("m") ** 0.5, "[m0.6] and [m0.5] are not compatible"),
+    (lambda: Quarmel.unit("m") ** 0.6 + Quarmel.unit("m") ** 0.5,
+     "[m0.6] and [m0.5] are not compatible"),
     (lambda: (Quarmel.unit("m") ** 0.6).as_unit(Quarmel.unit("m") ** 0.6000001),
      "[m0.6] and [m0.6000001] are not compatible"),
-    (lambda: Quarmel.unit("m") ** 0.6 == Quarmel.unit("m") ** 0.61, "[m0.61] and [m0.6] are not compatible"),
+    (lambda: Quarmel.unit("m") ** 0.6 == Quarmel.unit("m") ** 0.61,
+     "[m0.61] and [m0.6] are not compatible"),
 ])
 def test_fractional_powers_that_really_differ_stay_incompatible(build, message):
     raises_exactly(TypeError, message, build)

@@ -45,17 +45,20 @@ def test_single_unit_conversion_applies_offsets_in_the_documented_order():
     assert_same_float(qty(32, "°F").as_number("K"),
                       offset_convert(32.0, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET, 1.0, 0.0))
     assert_same_float(qty(1, "°C").as_number("°F"),
-                      offset_convert(1.0, 1.0, CELSIUS_OFFSET, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET))
+                      offset_convert(1.0, 1.0, CELSIUS_OFFSET,
+                                     FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET))
     assert_same_float(qty(50, "°F").as_number("°C"),
-                      offset_convert(50.0, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET, 1.0, CELSIUS_OFFSET))
+                      offset_convert(50.0, FAHRENHEIT_SCALE, FAHRENHEIT_OFFSET,
+                                     1.0, CELSIUS_OFFSET))
 
 
 # -- temperatures ----------------------------------------------------------------------------------
 
 # What one degree of each scale is in kelvin, and where its zero lies, as exact fractions.
-KELVIN_PER_DEGREE = {"K": Fraction(1), "°C": Fraction(1), "°F": Fraction(5, 9), "°R": Fraction(5, 9)}
-ZERO_IN_KELVIN = {"K": Fraction(0), "°C": Fraction("273.15"), "°F": Fraction("459.67") * Fraction(5, 9),
-                  "°R": Fraction(0)}
+KELVIN_PER_DEGREE = {"K": Fraction(1), "°C": Fraction(1),
+                     "°F": Fraction(5, 9), "°R": Fraction(5, 9)}
+ZERO_IN_KELVIN = {"K": Fraction(0), "°C": Fraction("273.15"),
+                  "°F": Fraction("459.67") * Fraction(5, 9), "°R": Fraction(0)}
 
 
 def kelvin(value, unit):

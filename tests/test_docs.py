@@ -1,4 +1,4 @@
-"""The documentation: every example in docs/ runs as shown, and every relative link leads somewhere."""
+"""The documentation: every example in docs/ runs as shown, every relative link leads somewhere."""
 
 import doctest
 import re

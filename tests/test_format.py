@@ -1,4 +1,4 @@
-"""format() and f-strings: the spec formats the number as float does, the unit follows as str() shows it."""
+"""format() and f-strings: the number formats as float does, the unit follows as str() shows it."""
 
 import math
 
@@ -33,7 +33,7 @@ def test_spec_formats_the_number_as_float_does(name, build, value, unit, spec):
 def test_fixed_point_example():
     q = 3 * Quarmel.unit("km/hr")
     assert f"{q:.2f}" == "3.00 [km/hr]"
-    assert "{:>8.1f}".format(q) == "     3.0 [km/hr]"
+    assert f"{q:>8.1f}" == "     3.0 [km/hr]"
 
 
 @pytest.mark.parametrize("name, build, value, unit", QUANTITIES, ids=[c[0] for c in QUANTITIES])

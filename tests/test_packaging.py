@@ -32,5 +32,6 @@ def test_declares(classifier):
 
 
 def test_every_classifier_is_a_known_one():
-    trove = pytest.importorskip("trove_classifiers", reason="trove-classifiers is a test dependency")
+    trove = pytest.importorskip("trove_classifiers",
+                                reason="trove-classifiers is a test dependency")
     assert set(CLASSIFIERS) <= trove.classifiers

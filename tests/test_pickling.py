@@ -189,7 +189,7 @@ def test_this_interpreter_reads_what_another_one_pickled(tmp_path):
 def assert_same_states(actual, expected):
     # NaN observations compare by bits: literal_eval gives back the same ints and texts.
     assert len(actual) == len(expected)
-    for got, want in zip(actual, expected):
+    for got, want in zip(actual, expected, strict=True):
         assert got == want
 
 
@@ -236,7 +236,8 @@ BAD_STATES = [
      "units[0].symbol must be a str, not 'NoneType'"),
     ("unit dimensions short", meter_state(units=(meter_entry(dims=METER_DIMS[:3]),)), ValueError,
      "units[0].dimensions must hold 8 items, not 3"),
-    ("exponent as float", meter_state(units=(meter_entry()[:5] + (1.0,),)), TypeError, "units[0].exponent must be an int (a 64-bit pattern), not 'float'"),
+    ("exponent as float", meter_state(units=(meter_entry()[:5] + (1.0,),)), TypeError,
+     "units[0].exponent must be an int (a 64-bit pattern), not 'float'"),
     ("infinite offset", meter_state(units=(meter_entry(offset=bits_of(math.inf)),)), ValueError,
      "units[0].offset must be finite"),
     ("NaN offset", meter_state(units=(meter_entry(offset=bits_of(math.nan)),)), ValueError,
@@ -292,7 +293,7 @@ def test_truncated_pickles_raise_an_ordinary_exception(protocol):
     data = pickle.dumps([Quarmel.custom("smoot", "smt", 1.702) * Quarmel.unit("ft/s"),
                          LogQuarmel.unit("Np")], protocol)
     for end in range(len(data)):
-        with pytest.raises(Exception):
+        with pytest.raises((pickle.UnpicklingError, EOFError)):
             pickle.loads(data[:end])
 
 
@@ -321,7 +322,7 @@ def payload_positions(data):
     gigabytes, not this module)."""
     ops = list(pickletools.genops(data))
     positions = []
-    for (op, _, pos), (_, _, nxt) in zip(ops, ops[1:]):
+    for (op, _, pos), (_, _, nxt) in zip(ops, ops[1:], strict=False):
         if op.name in PAYLOAD_SIZES:
             size = PAYLOAD_SIZES[op.name](pos, nxt)
             positions.extend(range(nxt - size, nxt))
@@ -383,4 +384,5 @@ def test_the_reconstruction_helper_is_the_only_new_class_attribute():
 def test_reconstruction_helper_requires_its_argument():
     with pytest.raises(TypeError) as info:
         Quarmel._reconstruct()
-    assert str(info.value) == "Quarmel._reconstruct() missing 1 required positional argument: 'state'"
+    assert str(info.value) == (
+        "Quarmel._reconstruct() missing 1 required positional argument: 'state'")

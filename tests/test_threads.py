@@ -536,5 +536,5 @@ def test_interpreter_exit_during_a_search_that_released_the_lock_is_clean(operat
             pytest.skip("the search never turned to helper threads (one core?)")
         assert done.returncode == 0, (
             f"exit status {done.returncode}"
-            f"{' (signal %d)' % -done.returncode if done.returncode < 0 else ''}: {done.stderr}")
+            f"{f' (signal {-done.returncode})' if done.returncode < 0 else ''}: {done.stderr}")
         assert "terminate called" not in done.stderr
