@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "seeded_random.hh"
 #include "simplify_test_units.hh"
 #include "unit/simplify.hh"
 
@@ -357,11 +358,8 @@ TEST(SimpleSimplify, ResumedScanAdjustsTheSamePairsAsStartingOver) {
   const SingleUnit pool[] = {meter,  foot,   inch,   second, minute, hertz, kilohertz,
                              radian, degree, newton, joule,  watt,   gram};
   const double exponents[] = {1, -1, 2, -2, 3, -3, 0.5, -0.5, 1.5, -4};
-  std::uint64_t state = 0x2545F4914F6CDD1Du;  // a fixed seed
-  const auto next = [&](std::uint64_t bound) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % bound;
-  };
+  test_support::SeededRandom random(0x2545F4914F6CDD1Du);
+  const auto next = [&](std::uint64_t bound) { return random.below(bound); };
   int changed = 0;
   for (int round = 0; round < 2000; ++round) {
     UnitMap map;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "seeded_random.hh"
 #include "simplify_test_units.hh"
 #include "unit/mapping_search.hh"
 #include "unit/simplify.hh"
@@ -378,11 +379,8 @@ TEST(MappingSearch, CarriedResidualsGiveTheAnswersOfExactChecksEverywhere) {
   // reachable, missed by rounding, or out of reach: the search that skips exact
   // checks by its carried residual must return exactly the reference's answer.
   const double dims[] = {0.1, 0.2, 0.3, 0.7, 1.0, 2.0, -1.0, 0.13, -0.3, 1e-300, 3.0};
-  std::uint64_t state = 0x9E3779B97F4A7C15u;  // a fixed seed
-  const auto next = [&](std::uint64_t bound) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % bound;
-  };
+  test_support::SeededRandom random(0x9E3779B97F4A7C15u);
+  const auto next = [&](std::uint64_t bound) { return random.below(bound); };
   int found = 0;
   for (int round = 0; round < 400; ++round) {
     const std::size_t n = 2 + next(3);
