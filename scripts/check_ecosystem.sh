@@ -27,7 +27,8 @@ echo "built $(basename "$sdist") and $(basename "$wheel")"
 clean="$root/build/venv-sdist"
 rm -rf "$clean" "$root/build/sdist-src"
 "$py" -m venv "$clean"
-"$clean/bin/python" -m pip install -q --disable-pip-version-check "${wheel}[test]"
+# Wheels only: the test tools must not fall back to compiling from source.
+"$clean/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: "${wheel}[test]"
 mkdir -p "$root/build/sdist-src"
 tar -xzf "$sdist" -C "$root/build/sdist-src"
 # From the unpacked sdist, so the tests, docs and examples are the sdist's own.

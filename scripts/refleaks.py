@@ -260,6 +260,15 @@ def describe(kind):
     return "a result" if kind is None else kind.__name__
 
 
+def fill_instance_caches():
+    """Each thread keeps up to a fixed number of released quantities of each class for
+    reuse, and those hold references. Filled to capacity first, the caches neither gain nor
+    lose references while a case runs, whatever number of objects it releases at once
+    (a collection of cycles may release hundreds)."""
+    made = [Quarmel.unit("m") for _ in range(256)] + [LogQuarmel.unit("dB") for _ in range(256)]
+    del made
+
+
 def growth(call, rounds):
     """References left behind by `rounds` calls after a warm-up."""
     for _ in range(WARMUP):
@@ -286,6 +295,7 @@ def main():
         got = outcome(call)
         if expected is not ANY and got is not expected:
             wrong_path.append(f"{name}: expected {describe(expected)}, got {describe(got)}")
+    fill_instance_caches()
     offset = growth(lambda: None, args.rounds)
     for name, call, _ in CASES:
         grown = growth(call, args.rounds) - offset
