@@ -52,7 +52,7 @@ make_venv() {
 pip_need() {
   local venv=$1
   shift
-  "$venv/bin/python" -m pip install -q --disable-pip-version-check "$@"
+  "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: "$@"
 }
 
 # CMake and Ninja for the checks that configure their own build trees.
