@@ -424,6 +424,11 @@ except MemoryError:
 """
 
 
+# AddressSanitizer reserves terabytes of address space for its shadow memory, which no
+# address-space limit leaves room for.
+NO_ROOM_UNDER_ASAN = "an address-space limit cannot work under AddressSanitizer"
+
+
 def run_limited(units, exponent, limit_mib, absolute):
     script = MEMORY_SCRIPT.format(units=units, exponent=exponent, limit_mib=limit_mib,
                                   absolute=absolute)
@@ -431,6 +436,7 @@ def run_limited(units, exponent, limit_mib, absolute):
                           timeout=120)
 
 
+@pytest.mark.no_asan(NO_ROOM_UNDER_ASAN)
 @pytest.mark.parametrize("units, exponent", [(36, 7000), (50, 5200)])
 def test_huge_search_fits_in_a_gigabyte(units, exponent):
     # A gigabyte beyond what the interpreter already maps: a free-threaded build reserves
@@ -440,6 +446,7 @@ def test_huge_search_fits_in_a_gigabyte(units, exponent):
     assert done.stdout.split() == ["1", "True"]
 
 
+@pytest.mark.no_asan(NO_ROOM_UNDER_ASAN)
 @pytest.mark.parametrize("spare_mib", [1, 4, 16, 64])
 def test_running_out_of_memory_in_a_search_is_a_memory_error(spare_mib):
     # However little is left, the outcome is the answer or MemoryError, never InternalFailure.
