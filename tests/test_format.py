@@ -7,8 +7,8 @@ import pytest
 from conftest import FOOT, LogQuarmel, Quarmel, assert_same_float, dimless, notes_of, qty
 from helpers import state_of
 
-SPECS = [".2f", ">12.3e", "+.1%", ",.1f", "_", "g", "08.3f", "^9", "n", ".0f",
-         "e", ".3g", " .2f", "-^15,.2f"]
+FORMATS = [".2f", ">12.3e", "+.1%", ",.1f", "_", "g", "08.3f", "^9", "n", ".0f",
+           "e", ".3g", " .2f", "-^15,.2f"]
 
 # builder, the value str() shows, the unit text str() shows
 QUANTITIES = [
@@ -24,10 +24,10 @@ QUANTITIES = [
 ]
 
 
-@pytest.mark.parametrize("spec", SPECS)
+@pytest.mark.parametrize("fmt", FORMATS)
 @pytest.mark.parametrize("name, build, value, unit", QUANTITIES, ids=[c[0] for c in QUANTITIES])
-def test_spec_formats_the_number_as_float_does(name, build, value, unit, spec):
-    assert format(build(), spec) == format(value, spec) + " " + unit
+def test_format_string_formats_the_number_as_float_does(name, build, value, unit, fmt):
+    assert format(build(), fmt) == format(value, fmt) + " " + unit
 
 
 def test_fixed_point_example():
@@ -63,12 +63,12 @@ def test_formatting_keeps_the_fully_simplified_unit_out_of_the_object():
     assert q.latex() == "1~\\mathrm{\\frac{W~kg~m^2}{J~s^2}}"
 
 
-@pytest.mark.parametrize("spec", ["d", "x", "s", "c", ".2q", "abc"])
-def test_an_invalid_spec_raises_what_float_raises(spec):
+@pytest.mark.parametrize("fmt", ["d", "x", "s", "c", ".2q", "abc"])
+def test_an_invalid_format_string_raises_what_float_raises(fmt):
     with pytest.raises(ValueError) as expected:
-        format(1.5, spec)
+        format(1.5, fmt)
     with pytest.raises(ValueError) as info:
-        format(qty(1.5, "m"), spec)
+        format(qty(1.5, "m"), fmt)
     assert type(info.value) is type(expected.value)
     assert str(info.value) == str(expected.value)
 
@@ -90,11 +90,11 @@ LOG_QUANTITIES = [
 ]
 
 
-@pytest.mark.parametrize("spec", SPECS)
+@pytest.mark.parametrize("fmt", FORMATS)
 @pytest.mark.parametrize("name, build, value, unit", LOG_QUANTITIES,
                          ids=[c[0] for c in LOG_QUANTITIES])
-def test_log_quantity_spec_formats_its_logarithmic_value(name, build, value, unit, spec):
-    assert format(build(), spec) == format(value, spec) + " " + unit
+def test_log_quantity_format_string_formats_its_logarithmic_value(name, build, value, unit, fmt):
+    assert format(build(), fmt) == format(value, fmt) + " " + unit
 
 
 @pytest.mark.parametrize("name, build, value, unit", LOG_QUANTITIES,

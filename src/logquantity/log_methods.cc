@@ -9,7 +9,7 @@
 #include "catalogue/lookup.hh"
 #include "logquantity/log_numeric.hh"
 #include "quantity/coercion.hh"
-#include "quantity/format_spec.hh"
+#include "quantity/number_format.hh"
 #include "quantity/rounding.hh"
 #include "unit/render.hh"
 
@@ -95,9 +95,9 @@ PyObject* text(LogQuarmelObject* self) {
 }
 
 PyObject* format(LogQuarmelObject* self, const Args& args) {
-  auto spec = py::text_argument(args[0], "format_spec");
-  if (!spec) return nullptr;
-  if (spec->empty()) return text(self);
+  auto fmt = py::text_argument(args[0], "format_spec");
+  if (!fmt) return nullptr;
+  if (fmt->empty()) return text(self);
   auto out = quantity::format_float(self->record.value, args[0]);
   if (!out) return nullptr;
   out->append(" [").append(self->record.unit.symbol).append("]");

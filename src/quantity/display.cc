@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "quantity/conversion.hh"
-#include "quantity/format_spec.hh"
 #include "quantity/methods.hh"
+#include "quantity/number_format.hh"
 #include "quantity/rounding.hh"
 #include "unit/render.hh"
 
@@ -68,15 +68,15 @@ error::Result<std::string> text_internal(QuarmelRecord& record, const unit::Step
 PyObject* new_text(std::string&& s) { return decoded(s); }
 
 PyObject* format(QuarmelObject* self, const Args& args) {
-  auto spec = py::text_argument(args[0], "format_spec");
-  if (!spec) return nullptr;
+  auto fmt = py::text_argument(args[0], "format_spec");
+  if (!fmt) return nullptr;
   // Formatting never gives up the interpreter lock: it runs under the argument
   // layer's boundary, where a thread must not be ended (see lock_release.hh).
   auto shown = shown_form(self->record, {});
   if (!shown) return py::raise_failure(shown);
-  // An empty spec gives str() exactly: float's empty format would switch to
+  // An empty format string gives str() exactly: float's empty format would switch to
   // exponent notation where the number text never does.
-  if (spec->empty()) return decoded(value_and_unit(shown->first, " ", std::move(shown->second)));
+  if (fmt->empty()) return decoded(value_and_unit(shown->first, " ", std::move(shown->second)));
   auto number = format_float(shown->first, args[0]);
   if (!number) return nullptr;
   return decoded(number->append(" ").append(shown->second));

@@ -8,8 +8,8 @@
 
 namespace quarmel::quantity {
 
-// The UTF-8 text of format(value, spec), or nothing with the error of an invalid
-// spec raised (float's own ValueError).
-std::optional<std::string> format_float(double value, PyObject* spec);
+// The UTF-8 text of format(value, fmt), or nothing with the error of an invalid
+// format string raised (float's own ValueError).
+std::optional<std::string> format_float(double value, PyObject* fmt);
 
 }  // namespace quarmel::quantity

@@ -1,14 +1,14 @@
 // float.__format__ for the number part of a quantity's format().
-#include "quantity/format_spec.hh"
+#include "quantity/number_format.hh"
 
 #include "module/args.hh"
 
 namespace quarmel::quantity {
 
-std::optional<std::string> format_float(double value, PyObject* spec) {
+std::optional<std::string> format_float(double value, PyObject* fmt) {
   py::Ref number = py::Ref::steal(PyFloat_FromDouble(value));
   if (!number) return std::nullopt;
-  py::Ref formatted = py::Ref::steal(PyObject_Format(number.get(), spec));
+  py::Ref formatted = py::Ref::steal(PyObject_Format(number.get(), fmt));
   if (!formatted) return std::nullopt;
   auto text = py::utf8_of(formatted.get());
   if (!text) return std::nullopt;
