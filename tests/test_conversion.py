@@ -415,7 +415,7 @@ for i in range({units}):
     q = q * Quarmel.custom(f"u{{i}}", f"u{{i}}", m ** (0.01 + 0.0137 * i)) ** {exponent}
 with open("/proc/self/statm") as f:
     in_use = int(f.read().split()[0]) * resource.getpagesize()
-limit = {limit_mib} * 2**20 if {absolute} else in_use + {limit_mib} * 2**20
+limit = in_use + {spare_mib} * 2**20
 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 try:
     print(str(q).split(" ")[0], q.simplify().as_number(q) == float(q))
@@ -429,9 +429,8 @@ except MemoryError:
 NO_ROOM_UNDER_ASAN = "an address-space limit cannot work under AddressSanitizer"
 
 
-def run_limited(units, exponent, limit_mib, absolute):
-    script = MEMORY_SCRIPT.format(units=units, exponent=exponent, limit_mib=limit_mib,
-                                  absolute=absolute)
+def run_limited(units, exponent, spare_mib):
+    script = MEMORY_SCRIPT.format(units=units, exponent=exponent, spare_mib=spare_mib)
     return subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                           timeout=120)
 
@@ -441,7 +440,7 @@ def run_limited(units, exponent, limit_mib, absolute):
 def test_huge_search_fits_in_a_gigabyte(units, exponent):
     # A gigabyte beyond what the interpreter already maps: a free-threaded build reserves
     # far more address space for itself than one with the GIL.
-    done = run_limited(units, exponent, 1024, absolute=False)
+    done = run_limited(units, exponent, 1024)
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == ["1", "True"]
 
@@ -450,7 +449,7 @@ def test_huge_search_fits_in_a_gigabyte(units, exponent):
 @pytest.mark.parametrize("spare_mib", [1, 4, 16, 64])
 def test_running_out_of_memory_in_a_search_is_a_memory_error(spare_mib):
     # However little is left, the outcome is the answer or MemoryError, never InternalFailure.
-    done = run_limited(36, 7000, spare_mib, absolute=False)
+    done = run_limited(36, 7000, spare_mib)
     assert "InternalFailure" not in done.stderr
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() in (["1", "True"], ["MemoryError"])
