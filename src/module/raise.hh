@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "module/error.hh"
+#include "error/error.hh"
 #include "module/pyref.hh"
 
 namespace quarmel::py {

@@ -2,7 +2,7 @@
 // built on it.
 #pragma once
 
-#include "module/error.hh"
+#include "error/error.hh"
 #include "module/records.hh"
 #include "unit/simplify.hh"
 

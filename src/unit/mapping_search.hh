@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "module/error.hh"
+#include "error/error.hh"
 #include "unit/collection.hh"
 #include "unit/simplify.hh"
 #include "unit/small_vector.hh"

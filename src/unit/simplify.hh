@@ -1,7 +1,7 @@
 // Quick normalisation (cancelling opposing units) and full simplification.
 #pragma once
 
-#include "module/error.hh"
+#include "error/error.hh"
 #include "unit/collection.hh"
 
 namespace quarmel::unit {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "module/error.hh"
+#include "error/error.hh"
 
 namespace quarmel::error {
 namespace {

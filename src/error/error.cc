@@ -1,5 +1,5 @@
 // Message texts of the error kinds; the texts are part of the product.
-#include "module/error.hh"
+#include "error/error.hh"
 
 namespace quarmel::error {
 
