@@ -1,0 +1,131 @@
+// Shared, immutable unit collections: interned when the bound allows, with derived forms kept.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "error/error.hh"
+#include "unit/collection.hh"
+#include "unit/simplify.hh"
+
+namespace quarmel::unit {
+
+class SharedCollection;
+
+// A handle to an immutable unit collection; the null handle (all bits zero) reads as
+// the empty unit, so a zero-filled record is a valid quantity.
+//
+// Interned collections are unique by their bits and live for the rest of the process,
+// so copying a handle to one costs nothing and the pointer itself can key a cache.
+// Past the interning bound a collection is owned instead: an atomic count, freed with
+// its last handle, never a key of any cache. Both kinds give the same results: every
+// value is computed by the same code from the same collection contents.
+class UnitRef {
+ public:
+  UnitRef() noexcept = default;
+  // Interned when the table has room (the existing collection with the same bits, if
+  // any), owned otherwise.
+  static UnitRef make(UnitCollection c);
+
+  UnitRef(const UnitRef& other) noexcept;
+  UnitRef(UnitRef&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  UnitRef& operator=(const UnitRef& other) noexcept;
+  UnitRef& operator=(UnitRef&& other) noexcept;
+  ~UnitRef();
+
+  const SharedCollection& shared() const noexcept;
+  const UnitCollection& operator*() const noexcept;
+  const UnitCollection* operator->() const noexcept { return &**this; }
+
+ private:
+  friend class SharedCollection;
+  explicit UnitRef(const SharedCollection* p) noexcept : p_(p) {}
+  void release() noexcept;
+
+  const SharedCollection* p_ = nullptr;
+};
+
+enum class TextForm : std::uint8_t { Plain, Latex, Descriptive };
+
+// One memoised operation of an interned collection: `raw` is interned too.
+struct OperationMemo {
+  std::uint64_t other;  // the right operand's address, or a power's bits
+  std::uint8_t op;
+  const SharedCollection* raw;
+};
+
+class SharedCollection {
+ public:
+  const UnitCollection& collection() const noexcept { return collection_; }
+  bool interned() const noexcept { return interned_; }
+  // Every exponent and dimension below 2**53 in magnitude (see unit::representable).
+  bool representable() const noexcept { return representable_; }
+  std::uint64_t hash() const noexcept { return hash_; }
+
+  // A handle to this collection; for an owned one, a new counted reference.
+  UnitRef ref() const noexcept;
+
+  // The quick normalisation, and the full simplification of the collection (which
+  // includes the quick one). Published once on an interned collection.
+  error::Result<UnitRef> quick_normalisation() const;
+  error::Result<UnitRef> simplest_form(const StepAside& step_aside) const;
+  // The text of the unit in one of the three forms. The view is into the published
+  // text of an interned collection, or into `scratch`.
+  std::string_view text(TextForm form, std::string& scratch) const;
+
+  // Up to kMemos operations on this collection whose raw result is known, shared by
+  // every thread; null when the operation is not among them.
+  static constexpr std::size_t kMemos = 4;
+  const SharedCollection* memo(std::uint64_t other, std::uint8_t op) const noexcept;
+  void add_memo(std::uint64_t other, std::uint8_t op, const SharedCollection* raw) const;
+
+  SharedCollection(UnitCollection c, std::uint64_t hash, bool interned);
+  SharedCollection(const SharedCollection&) = delete;
+  SharedCollection& operator=(const SharedCollection&) = delete;
+  ~SharedCollection();
+
+ private:
+  friend class UnitRef;
+
+  UnitCollection collection_;
+  std::uint64_t hash_;
+  bool interned_;
+  bool representable_;
+  mutable std::atomic<std::uint32_t> references_{1};  // owned collections only
+  // Derived forms of an interned collection, each published once (null until then).
+  mutable std::atomic<const SharedCollection*> quick_{nullptr};
+  mutable std::atomic<const SharedCollection*> simplest_{nullptr};
+  mutable std::array<std::atomic<const std::string*>, 3> texts_{};
+  mutable std::array<std::atomic<const OperationMemo*>, kMemos> memos_{};
+};
+
+// Bit-for-bit identity of two collections: the same entries in the same order, and the
+// same bits in every exponent, unit field, dimension and the scale. Equal values are not
+// enough: a unit of scale -0.0 and one of 0.0 compare equal but divide differently.
+bool identical(const UnitCollection& a, const UnitCollection& b) noexcept;
+std::uint64_t identity_hash(const UnitCollection& c) noexcept;
+
+namespace cache {
+
+// What every cache may hold in all: interned collections, published texts, memos
+// and parsed texts. Past either bound new entries are not kept; results are the same.
+inline constexpr std::size_t kMaxCollections = 16384;
+inline constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+
+// Caching and interning on (the default) or off for the whole process. Off, every
+// result is computed afresh; the caches' results are compared against that.
+bool enabled() noexcept;
+void set_enabled(bool on) noexcept;
+
+// Charges `bytes` to the shared budget, or refuses when it would go past kMaxBytes.
+bool charge(std::size_t bytes) noexcept;
+std::size_t charged_bytes() noexcept;
+std::size_t interned_count() noexcept;
+
+}  // namespace cache
+
+}  // namespace quarmel::unit

@@ -1,0 +1,209 @@
+// Shared unit collections: interning by bits, the bound, derived forms and memoised algebra.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "unit/parsed_texts.hh"
+#include "unit/parser.hh"
+#include "unit/render.hh"
+#include "unit/shared_algebra.hh"
+#include "unit/shared_collection.hh"
+#include "unit/simplify.hh"
+
+namespace quarmel::unit {
+namespace {
+
+// "" stands for the empty unit.
+UnitCollection parse(const char* text) {
+  if (*text == '\0') return UnitCollection{};
+  auto c = from_unit_name(text);
+  EXPECT_TRUE(c.has_value()) << text;
+  return c ? *c : UnitCollection{};
+}
+
+// A custom unit of the given scale, as custom() makes them.
+UnitCollection custom_unit(double scale) {
+  return UnitCollection::from_single_unit(
+      SingleUnit::make("widget", "wd", 0.0, scale, Dimensions{0, 0, 0, 0, 0, 1, 0, 0}));
+}
+
+// Runs `body` with caching switched as asked, restoring it afterwards.
+template <class Body>
+void with_caching(bool on, Body&& body) {
+  const bool before = cache::enabled();
+  cache::set_enabled(on);
+  body();
+  cache::set_enabled(before);
+}
+
+TEST(UnitRef, NullHandleReadsAsTheEmptyUnit) {
+  UnitRef none;
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(none->scale), std::bit_cast<std::uint64_t>(1.0));
+  for (double d : none->dimensions) EXPECT_EQ(std::bit_cast<std::uint64_t>(d), 0u);
+  std::string scratch;
+  EXPECT_EQ(none.shared().text(TextForm::Plain, scratch), as_string(UnitCollection{}));
+  EXPECT_EQ(&UnitRef::make(UnitCollection{}).shared(), &none.shared());
+}
+
+TEST(UnitRef, EqualBitsInternToOneCollection) {
+  UnitRef a = UnitRef::make(parse("kg.m2/s2"));
+  UnitRef b = UnitRef::make(parse("kg.m2/s2"));
+  ASSERT_TRUE(a.shared().interned());
+  EXPECT_EQ(&a.shared(), &b.shared());
+  EXPECT_TRUE(identical(*a, parse("kg.m2/s2")));
+}
+
+TEST(UnitRef, EqualValuesWithOtherBitsStayApart) {
+  // -0.0 == 0.0, yet dividing by them gives opposite infinities: not one unit.
+  UnitRef plus = UnitRef::make(custom_unit(0.0));
+  UnitRef minus = UnitRef::make(custom_unit(-0.0));
+  EXPECT_NE(&plus.shared(), &minus.shared());
+  EXPECT_EQ(1.0 / plus->scale, -(1.0 / minus->scale));
+  // Entry order is part of identity too.
+  UnitCollection ms = parse("m.s");
+  UnitCollection sm = parse("s.m");
+  if (!identical(ms, sm)) {
+    EXPECT_NE(&UnitRef::make(ms).shared(), &UnitRef::make(sm).shared());
+  }
+}
+
+TEST(UnitRef, OwnedCollectionsAreCountedAndFreed) {
+  with_caching(false, [] {
+    UnitRef a = UnitRef::make(parse("km/hr"));
+    EXPECT_FALSE(a.shared().interned());
+    UnitRef b = a;
+    UnitRef c = std::move(a);
+    EXPECT_EQ(&b.shared(), &c.shared());
+    a = c;
+    c = UnitRef();
+    EXPECT_TRUE(c->empty());
+    EXPECT_TRUE(identical(*a, *b));
+  });
+}
+
+TEST(SharedCollection, DerivedFormsMatchTheDirectComputation) {
+  for (const char* text : {"km/m", "kg.m2/s2", "N.m/J", "ft.in/m", "W/m2.K4", "hr/s", "°C"}) {
+    const UnitCollection raw = parse(text);
+    const UnitRef shared = UnitRef::make(raw);
+    for (int pass = 0; pass < 2; ++pass) {  // computed, then published
+      auto quick = shared.shared().quick_normalisation();
+      auto direct_quick = simple_simplify(raw);
+      ASSERT_TRUE(quick.ok() && direct_quick.ok()) << text;
+      EXPECT_TRUE(identical(**quick, *direct_quick)) << text;
+      auto simplest = shared.shared().simplest_form({});
+      auto direct_simplest = simplify(raw);
+      ASSERT_TRUE(simplest.ok() && direct_simplest.ok()) << text;
+      EXPECT_TRUE(identical(**simplest, *direct_simplest)) << text;
+      std::string scratch;
+      EXPECT_EQ(shared.shared().text(TextForm::Plain, scratch), as_string(raw));
+      EXPECT_EQ(shared.shared().text(TextForm::Latex, scratch), as_latex(raw));
+      EXPECT_EQ(shared.shared().text(TextForm::Descriptive, scratch), as_descriptive_string(raw));
+    }
+  }
+}
+
+TEST(SharedAlgebra, RememberedResultsMatchTheCollectionAlgebra) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  const char* texts[] = {"km", "m", "hr", "kg.m2/s2", "1/s", "°C", "ft", ""};
+  for (int pass = 0; pass < 3; ++pass) {  // cold, then from the memos and the thread table
+    for (const char* x : texts) {
+      for (const char* y : texts) {
+        const UnitCollection a = parse(x);
+        const UnitCollection b = parse(y);
+        const UnitRef ra = UnitRef::make(a);
+        const UnitRef rb = UnitRef::make(b);
+        EXPECT_TRUE(identical(*product(ra, rb), a * b)) << x << " * " << y;
+        EXPECT_TRUE(identical(*quotient(ra, rb), a / b)) << x << " / " << y;
+      }
+      for (double p : {2.0, -1.0, 0.5, 0.0, -0.0, kInf, kNan}) {
+        const UnitCollection a = parse(x);
+        UnitCollection expected = a.pow(p);
+        if (a.empty()) expected.dimensions = a.dimensions;
+        EXPECT_TRUE(identical(*raised(UnitRef::make(a), p), expected)) << x << " ** " << p;
+      }
+    }
+  }
+}
+
+TEST(ParsedTexts, RememberTheParserAnswerIncludingNone) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* text : {"km", "kg.m2/s2", "kilometre/hour", "W/m2.K4", "mA.h"}) {
+      auto got = parsed_unit(text);
+      auto direct = from_unit_name(text);
+      ASSERT_TRUE(got.has_value() && direct.has_value()) << text;
+      EXPECT_TRUE(identical(**got, *direct)) << text;
+    }
+    EXPECT_FALSE(parsed_unit("m/s/s").has_value());
+    EXPECT_FALSE(parsed_unit("").has_value() != from_unit_name("").has_value());
+  }
+  const std::string long_text(300, 'm');  // past the remembered length: parsed each time
+  auto got = parsed_unit(long_text);
+  auto direct = from_unit_name(long_text);
+  ASSERT_EQ(got.has_value(), direct.has_value());
+  if (got) {
+    EXPECT_TRUE(identical(**got, *direct));
+  }
+}
+
+TEST(SharedCollection, RacingThreadsPublishOneForm) {
+  constexpr std::size_t kThreads = 4;
+  std::vector<UnitCollection> inputs;
+  for (int i = 1; i <= 40; ++i) {
+    inputs.push_back(custom_unit(1.0 + i / 64.0) / parse("hr") * parse("km"));
+  }
+  std::vector<std::vector<const SharedCollection*>> seen(kThreads);
+  std::barrier start(static_cast<std::ptrdiff_t>(kThreads));
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (const UnitCollection& c : inputs) {
+        UnitRef r = UnitRef::make(c);
+        auto q = r.shared().quick_normalisation();
+        std::string scratch;
+        std::string text(r.shared().text(TextForm::Plain, scratch));
+        EXPECT_EQ(text, as_string(c));
+        seen[t].push_back(&r.shared());
+        seen[t].push_back(q.ok() ? &q->shared() : nullptr);
+        seen[t].push_back(&product(r, r).shared());
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (std::size_t t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]);
+}
+
+// Runs in a child process: it fills the process-wide tables, which would change
+// which path every later test takes.
+TEST(SharedCollectionDeathTest, TheInternTableStopsAtItsBound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::size_t limit = cache::kMaxCollections + 100;
+        for (std::size_t i = 0; i < limit; ++i) {
+          UnitRef r = UnitRef::make(custom_unit(1.0 + static_cast<double>(i)));
+          if (i >= cache::kMaxCollections && r.shared().interned()) std::exit(2);
+        }
+        if (cache::interned_count() > cache::kMaxCollections) std::exit(3);
+        if (cache::charged_bytes() > cache::kMaxBytes) std::exit(4);
+        // Past the bound: owned, freed with the last handle, and results unchanged.
+        UnitCollection last = custom_unit(1e9);
+        UnitRef owned = UnitRef::make(last);
+        if (owned.shared().interned()) std::exit(5);
+        if (!identical(*product(owned, owned), last * last)) std::exit(6);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace quarmel::unit
