@@ -78,7 +78,7 @@ struct Power {
 
 PyObject* to_python(Outcome&& outcome) {
   if (auto* ratio = std::get_if<double>(&outcome)) return PyFloat_FromDouble(*ratio);
-  return py::new_log_quarmel(std::move(std::get<LogQuarmelRecord>(outcome)));
+  return module::new_log_quarmel(std::move(std::get<LogQuarmelRecord>(outcome)));
 }
 
 // Left operand first, then right; a third pow() argument must coerce like an
@@ -86,25 +86,26 @@ PyObject* to_python(Outcome&& outcome) {
 template <class Op>
 PyObject* dispatch(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
   if (modulus != Py_None) {
-    auto answer = py::boundary([&] { return py::unless_usable(quantity::quiet_number(modulus)); });
+    auto answer =
+        module::boundary([&] { return module::unless_usable(quantity::quiet_number(modulus)); });
     if (answer) return *answer;
   }
-  return py::two_sided<LogQuarmelObject, py::is_log_quarmel>(
+  return module::two_sided<LogQuarmelObject, module::is_log_quarmel>(
       a, b,
       [](const LogQuarmelRecord& self, PyObject* other) {
-        return py::with_operand(quantity::quiet_number(other),
-                                [&](PyNumber&& o) { return to_python(Op::left(self, o)); });
+        return module::with_operand(quantity::quiet_number(other),
+                                    [&](PyNumber&& o) { return to_python(Op::left(self, o)); });
       },
       [](PyObject* other, const LogQuarmelRecord& self) {
-        return py::with_operand(quantity::quiet_number(other),
-                                [&](PyNumber&& o) { return to_python(Op::right(o, self)); });
+        return module::with_operand(quantity::quiet_number(other),
+                                    [&](PyNumber&& o) { return to_python(Op::right(o, self)); });
       });
 }
 
 // `other` of __div__ / __rdiv__: here a failed coercion is the caller's error.
 std::optional<PyNumber> other_argument(PyObject* o) {
   auto number = quantity::coerce_number(o);
-  if (!number) py::add_argument_note("other");
+  if (!number) module::add_argument_note("other");
   return number;
 }
 
@@ -119,11 +120,11 @@ PyObject* power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
 }
 
 PyObject* negative(LogQuarmelObject* self) {
-  return py::new_log_quarmel(with_value(self->record, -self->record.value));
+  return module::new_log_quarmel(with_value(self->record, -self->record.value));
 }
 
 PyObject* positive(LogQuarmelObject* self) {
-  return py::new_log_quarmel(LogQuarmelRecord(self->record));
+  return module::new_log_quarmel(LogQuarmelRecord(self->record));
 }
 
 PyObject* absolute(LogQuarmelObject* self) {

@@ -6,15 +6,15 @@ namespace quarmel::logquantity {
 
 PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
   // The interpreter reflects comparisons, so self is always the LogQuarmel.
-  LogQuarmelObject* obj = py::as_log_quarmel(self);
-  py::SharedBorrow hold(obj->borrow);
-  if (!hold) return py::raise_already_mutably_borrowed();
-  return py::boundary([&]() -> PyObject* {
+  LogQuarmelObject* obj = module::as_log_quarmel(self);
+  module::SharedBorrow hold(obj->borrow);
+  if (!hold) return module::raise_already_mutably_borrowed();
+  return module::boundary([&]() -> PyObject* {
     auto number = quantity::quiet_number(other);
-    if (auto answer = py::unless_usable(number)) return *answer;
+    if (auto answer = module::unless_usable(number)) return *answer;
     const double mine = quantity::ratio_of(obj->record);
     const double theirs = ratio_of(*number.operand);
-    return py::compare_doubles(mine, theirs, op);
+    return module::compare_doubles(mine, theirs, op);
   });
 }
 

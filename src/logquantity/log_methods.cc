@@ -25,25 +25,25 @@ namespace {
 // `other` of as_unit / as_number: only a LogQuarmel, copied out.
 std::optional<LogQuarmelRecord> other_argument(PyObject* o) {
   auto record = quantity::copy_log_quarmel(o);
-  if (!record) py::add_argument_note("other");
+  if (!record) module::add_argument_note("other");
   return record;
 }
 
 }  // namespace
 
 PyObject* unit(PyObject*, const Args& args) {
-  auto text = py::text_argument(args[0], "unit_name_or_symbol");
+  auto text = module::text_argument(args[0], "unit_name_or_symbol");
   if (!text) return nullptr;
   auto found = unit::unit_defs::search_for_log_unit_name(*text);
-  if (!found) return py::raise_error(error::log_unit_not_found(std::string(*text)));
-  return py::new_log_quarmel(LogQuarmelRecord{*found, 1.0});
+  if (!found) return module::raise_error(error::log_unit_not_found(std::string(*text)));
+  return module::new_log_quarmel(LogQuarmelRecord{*found, 1.0});
 }
 
 PyObject* as_unit(LogQuarmelObject* self, const Args& args) {
   auto other = other_argument(args[0]);
   if (!other) return nullptr;
   const double value = count_in(ratio_of(self->record), other->unit);
-  return py::new_log_quarmel(LogQuarmelRecord{other->unit, value});
+  return module::new_log_quarmel(LogQuarmelRecord{other->unit, value});
 }
 
 PyObject* as_number(LogQuarmelObject* self, const Args& args) {
@@ -62,13 +62,13 @@ PyObject* as_int(LogQuarmelObject* self) {
 PyObject* round(LogQuarmelObject* self, const Args& args) {
   const double ratio = ratio_of(self->record);
   if (!args[0] || args[0] == Py_None) return PyFloat_FromDouble(std::round(ratio));
-  auto ndigits = py::int32_argument(args[0], "ndigits");
+  auto ndigits = module::int32_argument(args[0], "ndigits");
   if (!ndigits) return nullptr;
   return PyFloat_FromDouble(round_to(ratio, power_of_ten(*ndigits)));
 }
 
 PyObject* round_sfig(LogQuarmelObject* self, const Args& args) {
-  auto n_sig_figs = py::int32_argument(args[0], "n_sig_figs");
+  auto n_sig_figs = module::int32_argument(args[0], "n_sig_figs");
   if (!n_sig_figs) return nullptr;
   const double value = self->record.value;
   // A zero or non-finite value has no magnitude to count figures from. For
@@ -95,7 +95,7 @@ PyObject* text(LogQuarmelObject* self) {
 }
 
 PyObject* format(LogQuarmelObject* self, const Args& args) {
-  auto fmt = py::text_argument(args[0], "format_spec");
+  auto fmt = module::text_argument(args[0], "format_spec");
   if (!fmt) return nullptr;
   if (fmt->empty()) return text(self);
   auto out = quantity::format_float(self->record.value, args[0]);

@@ -6,8 +6,8 @@
 
 namespace quarmel::logquantity {
 
-using py::Args;
-using py::LogQuarmelObject;
+using module::Args;
+using module::LogQuarmelObject;
 
 // Construction, conversion, export and display. Bodies run with the access the
 // wiring takes on self and inside the C++ boundary.

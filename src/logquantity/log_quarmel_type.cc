@@ -5,7 +5,7 @@
 #include "module/pickling.hh"
 #include "module/types.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 namespace lq = quarmel::logquantity;
 
@@ -99,4 +99,4 @@ PyType_Spec* log_quarmel_type_spec() {
   return &spec;
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

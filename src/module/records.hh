@@ -20,7 +20,7 @@ struct LogQuarmelRecord {
   double value = 1.0;
 };
 
-namespace py {
+namespace module {
 
 // Object header, then the record, then the borrow flag. The record holds no
 // Python references, so instances are not tracked by the cyclic collector.
@@ -54,5 +54,5 @@ inline LogQuarmelObject* as_log_quarmel(PyObject* o) noexcept {
 PyObject* new_quarmel(QuarmelRecord&& record) noexcept;
 PyObject* new_log_quarmel(LogQuarmelRecord&& record) noexcept;
 
-}  // namespace py
+}  // namespace module
 }  // namespace quarmel

@@ -7,7 +7,7 @@
 
 #include "module/raise.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 namespace {
 
@@ -87,4 +87,4 @@ PyObject* new_log_quarmel(LogQuarmelRecord&& record) noexcept {
   return new_instance<LogQuarmelObject>(log_quarmel_type(), std::move(record));
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

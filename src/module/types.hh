@@ -6,7 +6,7 @@
 #include "module/instance_cache.hh"
 #include "module/records.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 // Built once; the returned spec and its tables live for the rest of the process.
 PyType_Spec* quarmel_type_spec();
@@ -36,4 +36,4 @@ void dealloc_instance(PyObject* self) noexcept {
 // Flags shared by both types: not a base type, not callable, no GC, no dict or weakrefs.
 inline constexpr unsigned int kTypeFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

@@ -84,23 +84,23 @@ Outcome power(const QuarmelRecord& base, const QuarmelRecord& exponent) {
 }
 
 PyObject* finish(Outcome&& r) {
-  if (!r) return py::raise_failure(r);
-  return py::new_quarmel(std::move(*r));
+  if (!r) return module::raise_failure(r);
+  return module::new_quarmel(std::move(*r));
 }
 
 using BinaryOp = Outcome (*)(const QuarmelRecord&, QuarmelRecord&&, Side);
 
 template <BinaryOp op>
 PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
-  return py::two_sided<QuarmelObject, py::is_quarmel>(
+  return module::two_sided<QuarmelObject, module::is_quarmel>(
       a, b,
       [](const QuarmelRecord& self, PyObject* other) {
-        return py::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& o) {
+        return module::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& o) {
           return finish(op(self, std::move(o.quantity), Side::Left));
         });
       },
       [](PyObject* other, const QuarmelRecord& self) {
-        return py::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& o) {
+        return module::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& o) {
           return finish(op(self, std::move(o.quantity), Side::Right));
         });
       });
@@ -108,7 +108,7 @@ PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
 
 PyObject* unary(QuarmelObject* self, double value, bool normalise) {
   QuarmelRecord raw{self->record.unit, value};
-  if (!normalise) return py::new_quarmel(std::move(raw));
+  if (!normalise) return module::new_quarmel(std::move(raw));
   return finish(ss_internal(std::move(raw)));
 }
 
@@ -120,7 +120,7 @@ PyObject* division_method(QuarmelObject* self, const Args& args, Side side) {
 
 PyObject* math_method(QuarmelObject* self, double (*fn)(double)) {
   auto v = unitless_value(self->record);
-  if (!v) return py::raise_failure(v);
+  if (!v) return module::raise_failure(v);
   return PyFloat_FromDouble(fn(*v));
 }
 
@@ -134,18 +134,18 @@ PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept { return dispatch<di
 PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
   // The modulus of a three-argument pow must coerce as a number; its value is ignored.
   if (modulus != Py_None) {
-    auto answer = py::boundary([&] { return py::unless_usable(quiet_number(modulus)); });
+    auto answer = module::boundary([&] { return module::unless_usable(quiet_number(modulus)); });
     if (answer) return *answer;
   }
-  return py::two_sided<QuarmelObject, py::is_quarmel>(
+  return module::two_sided<QuarmelObject, module::is_quarmel>(
       a, b,
       [](const QuarmelRecord& self, PyObject* other) {
-        return py::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& exponent) {
+        return module::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& exponent) {
           return finish(power(self, exponent.quantity));
         });
       },
       [](PyObject* other, const QuarmelRecord& self) {
-        return py::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& base) {
+        return module::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& base) {
           return finish(power(base.quantity, self));
         });
       });

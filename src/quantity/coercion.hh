@@ -37,8 +37,8 @@ std::optional<LogQuarmelRecord> copy_log_quarmel(PyObject* o);
 // rejected operand (that could run arbitrary code, or normalise a Quarmel
 // operand in place). The one failure kept is a quantity operand's refused
 // borrow, which the slot raises.
-py::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o);
-py::SlotOperand<PyNumber> quiet_number(PyObject* o);
+module::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o);
+module::SlotOperand<PyNumber> quiet_number(PyObject* o);
 
 // The named-method flavour: a failure also gets the note naming the parameter.
 std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* param);

@@ -7,16 +7,16 @@
 namespace quarmel::quantity {
 
 PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
-  return py::boundary([&]() -> PyObject* {
-    auto* self = py::as_quarmel(o);
-    py::SharedBorrow hold(self->borrow);
-    if (!hold) return py::raise_already_mutably_borrowed();
+  return module::boundary([&]() -> PyObject* {
+    auto* self = module::as_quarmel(o);
+    module::SharedBorrow hold(self->borrow);
+    if (!hold) return module::raise_already_mutably_borrowed();
     auto other = quiet_unit_operand(other_object);
-    if (auto answer = py::unless_usable(other)) return *answer;
+    if (auto answer = module::unless_usable(other)) return *answer;
     // Converting other into self's unit puts other's unit text first in the error.
     auto converted = converted_value(other.operand->quantity, self->record.unit);
-    if (!converted) return py::raise_failure(converted);
-    return py::compare_doubles(self->record.value, *converted, op);
+    if (!converted) return module::raise_failure(converted);
+    return module::compare_doubles(self->record.value, *converted, op);
   });
 }
 

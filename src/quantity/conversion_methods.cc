@@ -15,15 +15,15 @@ std::optional<bool> bool_argument(PyObject* o, const char* param) {
     const int truth = PyObject_IsTrue(o);
     if (truth >= 0) return truth == 1;
   } else {
-    py::raise_not_instance(o, "bool");
+    module::raise_not_instance(o, "bool");
   }
-  py::add_argument_note(param);
+  module::add_argument_note(param);
   return std::nullopt;
 }
 
 PyObject* new_or_raise(error::Result<QuarmelRecord>&& r) {
-  if (!r) return py::raise_failure(r);
-  return py::new_quarmel(std::move(*r));
+  if (!r) return module::raise_failure(r);
+  return module::new_quarmel(std::move(*r));
 }
 
 }  // namespace
@@ -49,13 +49,13 @@ PyObject* as_number(QuarmelObject* self, const Args& args) {
   }
   if (!other) return PyFloat_FromDouble(self->record.value);
   auto value = converted_value(self->record, other->quantity.unit);
-  if (!value) return py::raise_failure(value);
+  if (!value) return module::raise_failure(value);
   return PyFloat_FromDouble(*value / (scale ? other->quantity.value : 1.0));
 }
 
 PyObject* as_unitless(QuarmelObject* self) {
   auto value = unitless_value(self->record);
-  if (!value) return py::raise_failure(value);
+  if (!value) return module::raise_failure(value);
   return PyFloat_FromDouble(*value);
 }
 
@@ -78,8 +78,8 @@ error::Result<error::Done> simplify_inplace_internal(QuarmelRecord& record,
   return error::Done{};
 }
 
-PyObject* new_quantity(QuarmelRecord&& record) { return py::new_quarmel(std::move(record)); }
+PyObject* new_quantity(QuarmelRecord&& record) { return module::new_quarmel(std::move(record)); }
 
-PyObject* new_none(error::Done) { return py::new_none(); }
+PyObject* new_none(error::Done) { return module::new_none(); }
 
 }  // namespace quarmel::quantity

@@ -22,7 +22,7 @@ PyObject* decoded(const std::string& s) {
 // Runs the in-place normalisation, raising its failure; true when it succeeded.
 bool normalise(QuarmelObject* self) {
   auto done = ss_inpl_internal(self->record);
-  if (!done) py::raise_failure(done);
+  if (!done) module::raise_failure(done);
   return done.ok();
 }
 
@@ -34,7 +34,7 @@ std::string value_and_unit(double value, const char* separator, std::string&& un
 }
 
 PyObject* rounded(QuarmelObject* self, double value) {
-  return py::new_quarmel(QuarmelRecord{self->record.unit, value});
+  return module::new_quarmel(QuarmelRecord{self->record.unit, value});
 }
 
 using Shown = std::pair<double, std::string>;
@@ -68,12 +68,12 @@ error::Result<std::string> text_internal(QuarmelRecord& record, const unit::Step
 PyObject* new_text(std::string&& s) { return decoded(s); }
 
 PyObject* format(QuarmelObject* self, const Args& args) {
-  auto fmt = py::text_argument(args[0], "format_spec");
+  auto fmt = module::text_argument(args[0], "format_spec");
   if (!fmt) return nullptr;
   // Formatting never gives up the interpreter lock: it runs under the argument
   // layer's boundary, where a thread must not be ended (see lock_release.hh).
   auto shown = shown_form(self->record, {});
-  if (!shown) return py::raise_failure(shown);
+  if (!shown) return module::raise_failure(shown);
   // An empty format string gives str() exactly: float's empty format would switch to
   // exponent notation where the number text never does.
   if (fmt->empty()) return decoded(value_and_unit(shown->first, " ", std::move(shown->second)));
@@ -96,7 +96,7 @@ PyObject* descriptive(QuarmelObject* self) {
 PyObject* round(QuarmelObject* self, const Args& args) {
   std::optional<std::int32_t> ndigits;
   if (args[0] && args[0] != Py_None) {
-    ndigits = py::int32_argument(args[0], "ndigits");
+    ndigits = module::int32_argument(args[0], "ndigits");
     if (!ndigits) return nullptr;
   }
   if (!normalise(self)) return nullptr;
@@ -106,7 +106,7 @@ PyObject* round(QuarmelObject* self, const Args& args) {
 }
 
 PyObject* round_sfig(QuarmelObject* self, const Args& args) {
-  auto n = py::int32_argument(args[0], "n_sig_figs");
+  auto n = module::int32_argument(args[0], "n_sig_figs");
   if (!n) return nullptr;
   if (!normalise(self)) return nullptr;
   const double v = self->record.value;

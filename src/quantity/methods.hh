@@ -9,8 +9,8 @@
 
 namespace quarmel::quantity {
 
-using py::Args;
-using py::QuarmelObject;
+using module::Args;
+using module::QuarmelObject;
 
 // Class methods (constructors).
 PyObject* unit(PyObject* cls, const Args& args);

@@ -6,11 +6,11 @@
 namespace quarmel::quantity {
 
 std::optional<std::string> format_float(double value, PyObject* fmt) {
-  py::Ref number = py::Ref::steal(PyFloat_FromDouble(value));
+  module::Ref number = module::Ref::steal(PyFloat_FromDouble(value));
   if (!number) return std::nullopt;
-  py::Ref formatted = py::Ref::steal(PyObject_Format(number.get(), fmt));
+  module::Ref formatted = module::Ref::steal(PyObject_Format(number.get(), fmt));
   if (!formatted) return std::nullopt;
-  auto text = py::utf8_of(formatted.get());
+  auto text = module::utf8_of(formatted.get());
   if (!text) return std::nullopt;
   return std::string(*text);
 }

@@ -6,7 +6,7 @@
 #include "module/types.hh"
 #include "quantity/methods.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 namespace q = quarmel::quantity;
 
@@ -126,4 +126,4 @@ PyType_Spec* quarmel_type_spec() {
   return &spec;
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module
