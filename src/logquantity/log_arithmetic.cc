@@ -28,7 +28,7 @@ double count_of(const PyNumber& other, const LogQuarmelRecord& self) {
 // when self is the right operand and the left one is the number or log quantity `other`.
 struct Add {
   static Outcome left(const LogQuarmelRecord& self, const PyNumber& other) {
-    if (!other.is_log) return other.number + quantity::ratio_of(self);
+    if (!other.is_log) return other.number + module::quantity::ratio_of(self);
     return with_value(self, self.value + count_of(other, self));
   }
   static Outcome right(const PyNumber& other, const LogQuarmelRecord& self) {
@@ -38,11 +38,11 @@ struct Add {
 
 struct Subtract {
   static Outcome left(const LogQuarmelRecord& self, const PyNumber& other) {
-    if (!other.is_log) return quantity::ratio_of(self) - other.number;
+    if (!other.is_log) return module::quantity::ratio_of(self) - other.number;
     return with_value(self, self.value - count_of(other, self));
   }
   static Outcome right(const PyNumber& other, const LogQuarmelRecord& self) {
-    if (!other.is_log) return other.number - quantity::ratio_of(self);
+    if (!other.is_log) return other.number - module::quantity::ratio_of(self);
     return with_value(self, count_of(other, self) - self.value);
   }
 };
@@ -50,7 +50,7 @@ struct Subtract {
 struct Multiply {
   static Outcome left(const LogQuarmelRecord& self, const PyNumber& other) {
     if (!other.is_log) return with_value(self, self.value * other.number);
-    return ratio_of(other) * quantity::ratio_of(self);
+    return ratio_of(other) * module::quantity::ratio_of(self);
   }
   static Outcome right(const PyNumber& other, const LogQuarmelRecord& self) {
     return left(self, other);
@@ -60,19 +60,19 @@ struct Multiply {
 struct Divide {
   static Outcome left(const LogQuarmelRecord& self, const PyNumber& other) {
     if (!other.is_log) return with_value(self, self.value / other.number);
-    return quantity::ratio_of(self) / ratio_of(other);
+    return module::quantity::ratio_of(self) / ratio_of(other);
   }
   static Outcome right(const PyNumber& other, const LogQuarmelRecord& self) {
-    return ratio_of(other) / quantity::ratio_of(self);
+    return ratio_of(other) / module::quantity::ratio_of(self);
   }
 };
 
 struct Power {
   static Outcome left(const LogQuarmelRecord& self, const PyNumber& other) {
-    return std::pow(quantity::ratio_of(self), ratio_of(other));
+    return std::pow(module::quantity::ratio_of(self), ratio_of(other));
   }
   static Outcome right(const PyNumber& other, const LogQuarmelRecord& self) {
-    return std::pow(ratio_of(other), quantity::ratio_of(self));
+    return std::pow(ratio_of(other), module::quantity::ratio_of(self));
   }
 };
 
@@ -86,25 +86,25 @@ PyObject* to_python(Outcome&& outcome) {
 template <class Op>
 PyObject* dispatch(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
   if (modulus != Py_None) {
-    auto answer =
-        module::boundary([&] { return module::unless_usable(quantity::quiet_number(modulus)); });
+    auto answer = module::boundary(
+        [&] { return module::unless_usable(module::quantity::quiet_number(modulus)); });
     if (answer) return *answer;
   }
   return module::two_sided<LogQuarmelObject, module::is_log_quarmel>(
       a, b,
       [](const LogQuarmelRecord& self, PyObject* other) {
-        return module::with_operand(quantity::quiet_number(other),
+        return module::with_operand(module::quantity::quiet_number(other),
                                     [&](PyNumber&& o) { return to_python(Op::left(self, o)); });
       },
       [](PyObject* other, const LogQuarmelRecord& self) {
-        return module::with_operand(quantity::quiet_number(other),
+        return module::with_operand(module::quantity::quiet_number(other),
                                     [&](PyNumber&& o) { return to_python(Op::right(o, self)); });
       });
 }
 
 // `other` of __div__ / __rdiv__: here a failed coercion is the caller's error.
 std::optional<PyNumber> other_argument(PyObject* o) {
-  auto number = quantity::coerce_number(o);
+  auto number = module::quantity::coerce_number(o);
   if (!number) module::add_argument_note("other");
   return number;
 }
@@ -128,7 +128,7 @@ PyObject* positive(LogQuarmelObject* self) {
 }
 
 PyObject* absolute(LogQuarmelObject* self) {
-  return PyFloat_FromDouble(std::fabs(quantity::ratio_of(self->record)));
+  return PyFloat_FromDouble(std::fabs(module::quantity::ratio_of(self->record)));
 }
 
 PyObject* div(LogQuarmelObject* self, const Args& args) {
@@ -144,15 +144,15 @@ PyObject* rdiv(LogQuarmelObject* self, const Args& args) {
 }
 
 PyObject* exp(LogQuarmelObject* self) {
-  return PyFloat_FromDouble(std::exp(quantity::ratio_of(self->record)));
+  return PyFloat_FromDouble(std::exp(module::quantity::ratio_of(self->record)));
 }
 
 PyObject* log(LogQuarmelObject* self) {
-  return PyFloat_FromDouble(std::log(quantity::ratio_of(self->record)));
+  return PyFloat_FromDouble(std::log(module::quantity::ratio_of(self->record)));
 }
 
 PyObject* log10(LogQuarmelObject* self) {
-  return PyFloat_FromDouble(std::log10(quantity::ratio_of(self->record)));
+  return PyFloat_FromDouble(std::log10(module::quantity::ratio_of(self->record)));
 }
 
 }  // namespace quarmel::logquantity

@@ -10,9 +10,9 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
   module::SharedBorrow hold(obj->borrow);
   if (!hold) return module::raise_already_mutably_borrowed();
   return module::boundary([&]() -> PyObject* {
-    auto number = quantity::quiet_number(other);
+    auto number = module::quantity::quiet_number(other);
     if (auto answer = module::unless_usable(number)) return *answer;
-    const double mine = quantity::ratio_of(obj->record);
+    const double mine = module::quantity::ratio_of(obj->record);
     const double theirs = ratio_of(*number.operand);
     return module::compare_doubles(mine, theirs, op);
   });

@@ -8,15 +8,15 @@
 
 #include "catalogue/lookup.hh"
 #include "logquantity/log_numeric.hh"
-#include "quantity/coercion.hh"
-#include "quantity/number_format.hh"
+#include "module/quantity/coercion.hh"
+#include "module/quantity/number_format.hh"
 #include "quantity/rounding.hh"
 #include "unit/render.hh"
 
 namespace quarmel::logquantity {
 
+using module::quantity::ratio_of;
 using quantity::power_of_ten;
-using quantity::ratio_of;
 using quantity::round_to;
 using quantity::saturating_int32;
 
@@ -24,7 +24,7 @@ namespace {
 
 // `other` of as_unit / as_number: only a LogQuarmel, copied out.
 std::optional<LogQuarmelRecord> other_argument(PyObject* o) {
-  auto record = quantity::copy_log_quarmel(o);
+  auto record = module::quantity::copy_log_quarmel(o);
   if (!record) module::add_argument_note("other");
   return record;
 }
@@ -98,7 +98,7 @@ PyObject* format(LogQuarmelObject* self, const Args& args) {
   auto fmt = module::text_argument(args[0], "format_spec");
   if (!fmt) return nullptr;
   if (fmt->empty()) return text(self);
-  auto out = quantity::format_float(self->record.value, args[0]);
+  auto out = module::quantity::format_float(self->record.value, args[0]);
   if (!out) return nullptr;
   out->append(" [").append(self->record.unit.symbol).append("]");
   return PyUnicode_DecodeUTF8(out->data(), Py_ssize_t(out->size()), "strict");

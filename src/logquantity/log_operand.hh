@@ -3,15 +3,15 @@
 
 #include <optional>
 
-#include "quantity/coercion.hh"
+#include "module/quantity/coercion.hh"
 
 namespace quarmel::logquantity {
 
-using quantity::PyNumber;
+using module::quantity::PyNumber;
 
 // The linear ratio an operand stands for: the number itself or pow(base, value).
 inline double ratio_of(const PyNumber& n) noexcept {
-  return n.is_log ? quantity::ratio_of(n.log) : n.number;
+  return n.is_log ? module::quantity::ratio_of(n.log) : n.number;
 }
 
 }  // namespace quarmel::logquantity

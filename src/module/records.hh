@@ -1,18 +1,12 @@
-// Instance records of Quarmel and LogQuarmel, their object layouts and instance creation.
+// Object layouts of Quarmel and LogQuarmel around their core records, and instance creation.
 #pragma once
 
 #include "catalogue/log_unit.hh"
 #include "module/borrow.hh"
 #include "module/pyref.hh"
-#include "unit/collection.hh"
+#include "quantity/record.hh"
 
 namespace quarmel {
-
-// A quantity: value x unit.scale in the base units named by unit.dimensions.
-struct QuarmelRecord {
-  unit::UnitCollection unit;
-  double value = 1.0;
-};
 
 // A logarithmic ratio quantity; its linear ratio is pow(unit.base, value).
 struct LogQuarmelRecord {
@@ -21,6 +15,8 @@ struct LogQuarmelRecord {
 };
 
 namespace module {
+
+using QuarmelRecord = quarmel::quantity::QuarmelRecord;
 
 // Object header, then the record, then the borrow flag. The record holds no
 // Python references, so instances are not tracked by the cyclic collector.

@@ -64,7 +64,7 @@ PyObject* new_instance(PyTypeObject* type, Record&& record) noexcept {
 
 }  // namespace
 
-PyTypeObject* quarmel_type() noexcept { return get_or_create(g_quarmel_type, quarmel_type_spec); }
+PyTypeObject* quarmel_type() noexcept { return get_or_create(g_quarmel_type, quantity::type_spec); }
 PyTypeObject* log_quarmel_type() noexcept {
   return get_or_create(g_log_quarmel_type, log_quarmel_type_spec);
 }

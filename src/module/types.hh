@@ -9,7 +9,9 @@
 namespace quarmel::module {
 
 // Built once; the returned spec and its tables live for the rest of the process.
-PyType_Spec* quarmel_type_spec();
+namespace quantity {
+PyType_Spec* type_spec();
+}
 PyType_Spec* log_quarmel_type_spec();
 
 // Which stack of the per-thread instance cache holds an object type.

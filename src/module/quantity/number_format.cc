@@ -1,9 +1,9 @@
 // float.__format__ for the number part of a quantity's format().
-#include "quantity/number_format.hh"
+#include "module/quantity/number_format.hh"
 
 #include "module/args.hh"
 
-namespace quarmel::quantity {
+namespace quarmel::module::quantity {
 
 std::optional<std::string> format_float(double value, PyObject* fmt) {
   module::Ref number = module::Ref::steal(PyFloat_FromDouble(value));
@@ -15,4 +15,4 @@ std::optional<std::string> format_float(double value, PyObject* fmt) {
   return std::string(*text);
 }
 
-}  // namespace quarmel::quantity
+}  // namespace quarmel::module::quantity

@@ -7,7 +7,9 @@
 #include "module/dispatch.hh"
 #include "module/records.hh"
 
-namespace quarmel::quantity {
+namespace quarmel::module::quantity {
+
+namespace core = quarmel::quantity;
 
 // A coerced operand, already made into the quantity it stands for: a quantity is
 // copied, a number is dimensionless, a unit text is 1.0 of its unit and a log
@@ -49,4 +51,4 @@ std::string text_form(PyObject* o);
 // The linear ratio a log quantity stands for.
 double ratio_of(const LogQuarmelRecord& r) noexcept;
 
-}  // namespace quarmel::quantity
+}  // namespace quarmel::module::quantity

@@ -1,13 +1,13 @@
 // Coercion of Python operands; copies are taken under a short shared access to the operand.
-#include "quantity/coercion.hh"
+#include "module/quantity/coercion.hh"
 
 #include <cmath>
 
 #include "module/args.hh"
 #include "module/raise.hh"
-#include "unit/parser.hh"
+#include "quantity/construction.hh"
 
-namespace quarmel::quantity {
+namespace quarmel::module::quantity {
 
 using module::Ref;
 
@@ -22,12 +22,6 @@ auto copy_record(PyObject* o) -> std::optional<decltype(Object::record)> {
     return std::nullopt;
   }
   return obj->record;
-}
-
-QuarmelRecord dimensionless(double value) {
-  QuarmelRecord r;
-  r.value = value;
-  return r;
 }
 
 }  // namespace
@@ -70,28 +64,26 @@ std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
   if (module::is_log_quarmel(o)) {
     auto record = copy_record<module::LogQuarmelObject>(o);
     if (!record) return std::nullopt;
-    return UnitCoercible{dimensionless(ratio_of(*record))};
+    return UnitCoercible{core::dimensionless(ratio_of(*record))};
   }
   if (PyFloat_Check(o)) {
     // The stored double, never a __float__ call.
-    return UnitCoercible{dimensionless(PyFloat_AS_DOUBLE(o))};
+    return UnitCoercible{core::dimensionless(PyFloat_AS_DOUBLE(o))};
   }
   if (PyLong_Check(o)) {
     auto i = module::int32_of(o);
     if (!i) return std::nullopt;
-    return UnitCoercible{dimensionless(double(*i))};
+    return UnitCoercible{core::dimensionless(double(*i))};
   }
   if (PyUnicode_Check(o)) {
     auto text = module::utf8_of(o);
     if (!text) return std::nullopt;
-    auto parsed = unit::from_unit_name(*text);
+    auto parsed = core::from_unit_text(*text);
     if (!parsed) {
-      module::raise_error(error::unit_not_found(std::string(*text)));
+      module::raise_failure(parsed);
       return std::nullopt;
     }
-    QuarmelRecord r;
-    r.unit = std::move(*parsed);
-    return UnitCoercible{std::move(r)};
+    return UnitCoercible{std::move(*parsed)};
   }
   module::raise_error(error::not_coercible_to_unit(text_form(o)));
   return std::nullopt;
@@ -143,4 +135,4 @@ std::optional<PyNumber> coerce_number(PyObject* o) {
   return std::nullopt;
 }
 
-}  // namespace quarmel::quantity
+}  // namespace quarmel::module::quantity
