@@ -66,7 +66,7 @@ PyObject* new_instance(PyTypeObject* type, Record&& record) noexcept {
 
 PyTypeObject* quarmel_type() noexcept { return get_or_create(g_quarmel_type, quantity::type_spec); }
 PyTypeObject* log_quarmel_type() noexcept {
-  return get_or_create(g_log_quarmel_type, log_quarmel_type_spec);
+  return get_or_create(g_log_quarmel_type, logquantity::type_spec);
 }
 
 bool is_quarmel(PyObject* o) noexcept {

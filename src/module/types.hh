@@ -12,7 +12,9 @@ namespace quarmel::module {
 namespace quantity {
 PyType_Spec* type_spec();
 }
-PyType_Spec* log_quarmel_type_spec();
+namespace logquantity {
+PyType_Spec* type_spec();
+}
 
 // Which stack of the per-thread instance cache holds an object type.
 template <class Object>

@@ -1,8 +1,6 @@
 // Coercion of Python operands; copies are taken under a short shared access to the operand.
 #include "module/quantity/coercion.hh"
 
-#include <cmath>
-
 #include "module/args.hh"
 #include "module/raise.hh"
 #include "quantity/construction.hh"
@@ -25,8 +23,6 @@ auto copy_record(PyObject* o) -> std::optional<decltype(Object::record)> {
 }
 
 }  // namespace
-
-double ratio_of(const LogQuarmelRecord& r) noexcept { return std::pow(r.unit.base, r.value); }
 
 std::string text_form(PyObject* o) {
   Ref text = Ref::steal(PyObject_Str(o));
@@ -64,7 +60,7 @@ std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
   if (module::is_log_quarmel(o)) {
     auto record = copy_record<module::LogQuarmelObject>(o);
     if (!record) return std::nullopt;
-    return UnitCoercible{core::dimensionless(ratio_of(*record))};
+    return UnitCoercible{core::dimensionless(quarmel::logquantity::ratio_of(*record))};
   }
   if (PyFloat_Check(o)) {
     // The stored double, never a __float__ call.

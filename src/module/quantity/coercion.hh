@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "logquantity/operations.hh"
 #include "module/dispatch.hh"
 #include "module/records.hh"
 
@@ -19,12 +20,9 @@ struct UnitCoercible {
   QuarmelRecord quantity;
 };
 
-// A float, an int (as a double) or a copied log quantity.
-struct PyNumber {
-  bool is_log;
-  double number;  // the number; unused when is_log
-  LogQuarmelRecord log;
-};
+// A float, an int (as a double) or a copied log quantity: the operand of the
+// log quantity operations.
+using PyNumber = quarmel::logquantity::Operand;
 
 // Each returns nothing with a Python exception set when the object does not fit:
 // the borrow error, OverflowError, LookupError for a text naming no unit,
@@ -47,8 +45,5 @@ std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* para
 
 // str(o), or "<unprintable T object>" after reporting the str() failure as unraisable.
 std::string text_form(PyObject* o);
-
-// The linear ratio a log quantity stands for.
-double ratio_of(const LogQuarmelRecord& r) noexcept;
 
 }  // namespace quarmel::module::quantity

@@ -1,8 +1,9 @@
 // LogQuarmel rich comparison: the two linear ratios compared as plain doubles.
-#include "logquantity/log_methods.hh"
-#include "logquantity/log_operand.hh"
+#include "logquantity/operations.hh"
+#include "module/logquantity/methods.hh"
+#include "module/quantity/coercion.hh"
 
-namespace quarmel::logquantity {
+namespace quarmel::module::logquantity {
 
 PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
   // The interpreter reflects comparisons, so self is always the LogQuarmel.
@@ -10,12 +11,12 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
   module::SharedBorrow hold(obj->borrow);
   if (!hold) return module::raise_already_mutably_borrowed();
   return module::boundary([&]() -> PyObject* {
-    auto number = module::quantity::quiet_number(other);
+    auto number = quantity::quiet_number(other);
     if (auto answer = module::unless_usable(number)) return *answer;
-    const double mine = module::quantity::ratio_of(obj->record);
-    const double theirs = ratio_of(*number.operand);
+    const double mine = core::ratio_of(obj->record);
+    const double theirs = core::ratio_of(*number.operand);
     return module::compare_doubles(mine, theirs, op);
   });
 }
 
-}  // namespace quarmel::logquantity
+}  // namespace quarmel::module::logquantity

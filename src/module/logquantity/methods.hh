@@ -4,7 +4,10 @@
 #include "module/args.hh"
 #include "module/records.hh"
 
-namespace quarmel::logquantity {
+namespace quarmel::module::logquantity {
+
+// The engine these methods put a Python face on.
+namespace core = quarmel::logquantity;
 
 using module::Args;
 using module::LogQuarmelObject;
@@ -40,4 +43,4 @@ PyObject* true_divide(PyObject* a, PyObject* b) noexcept;
 PyObject* power(PyObject* a, PyObject* b, PyObject* modulus) noexcept;
 PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept;
 
-}  // namespace quarmel::logquantity
+}  // namespace quarmel::module::logquantity
