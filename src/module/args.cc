@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 namespace {
 
@@ -178,4 +178,4 @@ PyObject* compare_doubles(double a, double b, int op) noexcept {
   }
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

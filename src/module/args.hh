@@ -12,7 +12,7 @@
 #include "module/pyref.hh"
 #include "module/raise.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 struct Param {
   const char* name;
@@ -149,4 +149,4 @@ PyObject* unary_slot(PyObject* self) noexcept {
 // comparisons (NaN compares false except for !=).
 PyObject* compare_doubles(double a, double b, int op) noexcept;
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

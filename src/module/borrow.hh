@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 using BorrowFlag = std::atomic<std::uint32_t>;
 inline constexpr std::uint32_t kExclusiveFlag = 0xFFFFFFFFu;
@@ -64,4 +64,4 @@ class ExclusiveBorrow {
   BorrowFlag* flag_;
 };
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

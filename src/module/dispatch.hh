@@ -7,7 +7,7 @@
 #include "module/borrow.hh"
 #include "module/raise.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 // What an operator slot makes of its other operand: usable, unusable (the slot
 // answers NotImplemented so the interpreter can ask the other type), or a
@@ -72,4 +72,4 @@ PyObject* two_sided(PyObject* a, PyObject* b, Left&& left, Right&& right) noexce
   });
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

@@ -3,7 +3,7 @@
 
 #include <new>
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 namespace {
 
@@ -72,4 +72,4 @@ InstanceCache* attach_instance_cache() noexcept {
 #endif
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

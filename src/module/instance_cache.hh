@@ -3,7 +3,7 @@
 
 #include "module/pyref.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 // Making a quantity usually reuses an instance that the same thread released
 // before: no allocator call and, above all, no change to the type object's
@@ -61,4 +61,4 @@ InstanceCache* current_instance_cache() noexcept;
 // none yet and can have one. Keeps any pending exception as it was.
 InstanceCache* attach_instance_cache() noexcept;
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

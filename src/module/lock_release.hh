@@ -10,7 +10,7 @@
 #include "module/args.hh"
 #include "unit/simplify.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 // Why the lock is taken back where it is.
 //
@@ -134,4 +134,4 @@ PyMethodDef lock_releasing_entry() {
                     METH_NOARGS);
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

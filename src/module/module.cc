@@ -1,7 +1,7 @@
 // Module entry: multi-phase initialisation and registration of the two types.
 #include "module/records.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 namespace {
 
 // Appends the type's name to __all__ (creating the list when absent) and sets the attribute.
@@ -54,6 +54,6 @@ PyModuleDef module_def = {
 };
 
 }  // namespace
-}  // namespace quarmel::py
+}  // namespace quarmel::module
 
-PyMODINIT_FUNC PyInit_quarmel() { return PyModuleDef_Init(&quarmel::py::module_def); }
+PyMODINIT_FUNC PyInit_quarmel() { return PyModuleDef_Init(&quarmel::module::module_def); }

@@ -13,7 +13,7 @@
 #include "catalogue/lookup.hh"
 #include "catalogue/tables.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 namespace {
 
@@ -374,4 +374,4 @@ PyObject* reconstruct(PyObject*, const Args& args) {
   return bad(PyExc_ValueError, "unknown kind '" + std::string(kind) + "'");
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

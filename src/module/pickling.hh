@@ -4,7 +4,7 @@
 #include "module/args.hh"
 #include "module/records.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 // __reduce__: (Quarmel._reconstruct, (state,)). The state holds every float as its
 // 64-bit pattern, so all protocols (text protocol 0 included) keep signs of zero
@@ -24,4 +24,4 @@ PyObject* deepcopy_log_quarmel(LogQuarmelObject* self, const Args& args);
 // ValueError and builds nothing.
 PyObject* reconstruct(PyObject* cls, const Args& args);
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

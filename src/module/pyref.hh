@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 // Owns one strong reference (or none). Moving leaves the source empty, so no
 // path can drop or double-drop a reference by accident.
@@ -46,4 +46,4 @@ inline PyObject* new_bool(bool b) noexcept { return Py_NewRef(b ? Py_True : Py_F
 inline PyObject* new_none() noexcept { return Py_NewRef(Py_None); }
 inline PyObject* new_not_implemented() noexcept { return Py_NewRef(Py_NotImplemented); }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

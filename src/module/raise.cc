@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 namespace {
 
@@ -119,4 +119,4 @@ void add_argument_note(const char* param) noexcept {
   restore_exception(exc);
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

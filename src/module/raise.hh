@@ -6,7 +6,7 @@
 #include "error/error.hh"
 #include "module/pyref.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 // Each returns nullptr so a method can `return raise_...(...)`.
 PyObject* raise_error(const error::QuarmelError& e) noexcept;
@@ -43,4 +43,4 @@ auto boundary(F&& body) noexcept -> decltype(body()) {
   }
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

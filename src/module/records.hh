@@ -1,26 +1,15 @@
-// Instance records of Quarmel and LogQuarmel, their object layouts and instance creation.
+// Object layouts of Quarmel and LogQuarmel around their core records, and instance creation.
 #pragma once
 
-#include "catalogue/log_unit.hh"
+#include "logquantity/record.hh"
 #include "module/borrow.hh"
 #include "module/pyref.hh"
-#include "unit/collection.hh"
+#include "quantity/record.hh"
 
-namespace quarmel {
+namespace quarmel::module {
 
-// A quantity: value x unit.scale in the base units named by unit.dimensions.
-struct QuarmelRecord {
-  unit::UnitCollection unit;
-  double value = 1.0;
-};
-
-// A logarithmic ratio quantity; its linear ratio is pow(unit.base, value).
-struct LogQuarmelRecord {
-  unit::LogUnit unit;
-  double value = 1.0;
-};
-
-namespace py {
+using QuarmelRecord = quarmel::quantity::QuarmelRecord;
+using LogQuarmelRecord = quarmel::logquantity::LogQuarmelRecord;
 
 // Object header, then the record, then the borrow flag. The record holds no
 // Python references, so instances are not tracked by the cyclic collector.
@@ -54,5 +43,4 @@ inline LogQuarmelObject* as_log_quarmel(PyObject* o) noexcept {
 PyObject* new_quarmel(QuarmelRecord&& record) noexcept;
 PyObject* new_log_quarmel(LogQuarmelRecord&& record) noexcept;
 
-}  // namespace py
-}  // namespace quarmel
+}  // namespace quarmel::module

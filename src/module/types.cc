@@ -7,7 +7,7 @@
 
 #include "module/raise.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 namespace {
 
@@ -64,9 +64,9 @@ PyObject* new_instance(PyTypeObject* type, Record&& record) noexcept {
 
 }  // namespace
 
-PyTypeObject* quarmel_type() noexcept { return get_or_create(g_quarmel_type, quarmel_type_spec); }
+PyTypeObject* quarmel_type() noexcept { return get_or_create(g_quarmel_type, quantity::type_spec); }
 PyTypeObject* log_quarmel_type() noexcept {
-  return get_or_create(g_log_quarmel_type, log_quarmel_type_spec);
+  return get_or_create(g_log_quarmel_type, logquantity::type_spec);
 }
 
 bool is_quarmel(PyObject* o) noexcept {
@@ -87,4 +87,4 @@ PyObject* new_log_quarmel(LogQuarmelRecord&& record) noexcept {
   return new_instance<LogQuarmelObject>(log_quarmel_type(), std::move(record));
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

@@ -6,11 +6,15 @@
 #include "module/instance_cache.hh"
 #include "module/records.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 
 // Built once; the returned spec and its tables live for the rest of the process.
-PyType_Spec* quarmel_type_spec();
-PyType_Spec* log_quarmel_type_spec();
+namespace quantity {
+PyType_Spec* type_spec();
+}
+namespace logquantity {
+PyType_Spec* type_spec();
+}
 
 // Which stack of the per-thread instance cache holds an object type.
 template <class Object>
@@ -36,4 +40,4 @@ void dealloc_instance(PyObject* self) noexcept {
 // Flags shared by both types: not a base type, not callable, no GC, no dict or weakrefs.
 inline constexpr unsigned int kTypeFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module

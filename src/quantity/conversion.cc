@@ -74,4 +74,29 @@ error::Result<double> unitless_value(const QuarmelRecord& q) {
   return converted_value(q, kEmpty);
 }
 
+error::Result<double> number_in(const QuarmelRecord& q, const QuarmelRecord& other, bool scale) {
+  auto value = converted_value(q, other.unit);
+  if (!value) return value;
+  return *value / (scale ? other.value : 1.0);
+}
+
+error::Result<QuarmelRecord> as_base_units(const QuarmelRecord& q) {
+  return as_unit_internal(q, q.unit.get_base_units());
+}
+
+error::Result<QuarmelRecord> simplify_internal(const QuarmelRecord& q,
+                                               const unit::StepAside& step_aside) {
+  auto target = simplify_unit(q.unit, step_aside);
+  if (!target) return std::move(target).forward_failure<QuarmelRecord>();
+  return as_unit_internal(q, std::move(*target));
+}
+
+error::Result<error::Done> simplify_inplace_internal(QuarmelRecord& q,
+                                                     const unit::StepAside& step_aside) {
+  auto result = simplify_internal(q, step_aside);
+  if (!result) return std::move(result).forward_failure<error::Done>();
+  q = std::move(*result);
+  return error::Done{};
+}
+
 }  // namespace quarmel::quantity

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "error/error.hh"
-#include "module/records.hh"
+#include "quantity/record.hh"
 #include "unit/simplify.hh"
 
 namespace quarmel::quantity {
@@ -27,5 +27,19 @@ error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c,
 
 // The dimensionless value of q (converted into the empty unit).
 error::Result<double> unitless_value(const QuarmelRecord& q);
+
+// The number as_number gives: q's value in other's unit, divided by other's own
+// value when `scale` asks to count in multiples of other rather than of its unit.
+error::Result<double> number_in(const QuarmelRecord& q, const QuarmelRecord& other, bool scale);
+
+// q in the base units of its own unit.
+error::Result<QuarmelRecord> as_base_units(const QuarmelRecord& q);
+
+// q converted into the full simplification of its unit: the copying and the
+// in-place form. `step_aside` as for simplify_unit.
+error::Result<QuarmelRecord> simplify_internal(const QuarmelRecord& q,
+                                               const unit::StepAside& step_aside);
+error::Result<error::Done> simplify_inplace_internal(QuarmelRecord& q,
+                                                     const unit::StepAside& step_aside);
 
 }  // namespace quarmel::quantity

@@ -8,7 +8,7 @@
 
 #include "module/borrow.hh"
 
-namespace quarmel::py {
+namespace quarmel::module {
 namespace {
 
 TEST(BorrowFlag, SharedHoldersAreCountedAndReleased) {
@@ -80,4 +80,4 @@ TEST(BorrowFlag, ConcurrentHoldersNeverOverlapAnExclusiveOne) {
 }
 
 }  // namespace
-}  // namespace quarmel::py
+}  // namespace quarmel::module

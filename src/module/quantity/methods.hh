@@ -5,12 +5,14 @@
 
 #include "module/args.hh"
 #include "module/records.hh"
-#include "unit/simplify.hh"
 
-namespace quarmel::quantity {
+namespace quarmel::module::quantity {
 
-using py::Args;
-using py::QuarmelObject;
+// The engine these methods put a Python face on.
+namespace core = quarmel::quantity;
+
+using module::Args;
+using module::QuarmelObject;
 
 // Class methods (constructors).
 PyObject* unit(PyObject* cls, const Args& args);
@@ -18,19 +20,16 @@ PyObject* constant(PyObject* cls, const Args& args);
 PyObject* empty(PyObject* cls);
 PyObject* custom(PyObject* cls, const Args& args);
 
-// Conversion and simplification.
+// Conversion and simplification. simplify, simplify_inplace, str and repr run
+// core work that may release the interpreter lock (module/lock_release.hh);
+// these are the results that work turns into.
 PyObject* as_unit(QuarmelObject* self, const Args& args);
 PyObject* as_number(QuarmelObject* self, const Args& args);
 PyObject* as_unitless(QuarmelObject* self);
 PyObject* as_base_units(QuarmelObject* self);
-// The work of simplify and simplify_inplace, which may release the interpreter
-// lock (module/lock_release.hh), and the results they turn into.
-error::Result<QuarmelRecord> simplify_internal(const QuarmelRecord& record,
-                                               const unit::StepAside& step_aside);
-error::Result<error::Done> simplify_inplace_internal(QuarmelRecord& record,
-                                                     const unit::StepAside& step_aside);
 PyObject* new_quantity(QuarmelRecord&& record);
 PyObject* new_none(error::Done);
+PyObject* new_text(std::string&& text);
 
 // Arithmetic.
 PyObject* div_method(QuarmelObject* self, const Args& args);
@@ -51,10 +50,6 @@ PyObject* absolute(QuarmelObject* self);
 PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept;
 
 // Display, rounding and numbers.
-// The text of str and repr: normalises in place, then shows the fully simplified
-// unit; may release the interpreter lock like simplify.
-error::Result<std::string> text_internal(QuarmelRecord& record, const unit::StepAside& step_aside);
-PyObject* new_text(std::string&& text);
 PyObject* format(QuarmelObject* self,
                  const Args& args);  // __format__: the number as float formats it
 PyObject* latex(QuarmelObject* self);
@@ -64,4 +59,9 @@ PyObject* round_sfig(QuarmelObject* self, const Args& args);
 PyObject* as_int(QuarmelObject* self);
 PyObject* as_float(QuarmelObject* self);
 
-}  // namespace quarmel::quantity
+// A new Quarmel from a core result, or null with its failure raised.
+PyObject* new_or_raise(error::Result<QuarmelRecord>&& r);
+// A float from a core result, or null with its failure raised.
+PyObject* float_or_raise(const error::Result<double>& r);
+
+}  // namespace quarmel::module::quantity

@@ -3,12 +3,12 @@
 
 #include "module/lock_release.hh"
 #include "module/pickling.hh"
+#include "module/quantity/methods.hh"
 #include "module/types.hh"
-#include "quantity/methods.hh"
+#include "quantity/conversion.hh"
+#include "quantity/display.hh"
 
-namespace quarmel::py {
-
-namespace q = quarmel::quantity;
+namespace quarmel::module::quantity {
 
 namespace {
 
@@ -61,31 +61,31 @@ constexpr auto kExclusive = Access::Exclusive;
 // Table order is the order the class lists its methods in.
 std::vector<PyMethodDef> make_methods() {
   return {
-      class_entry<kUnit, q::unit>(),
-      class_entry<kConstant, q::constant>(),
-      class_noargs_entry<kEmpty, q::empty>(),
-      class_entry<kCustom, q::custom>(),
-      instance_entry<Q, kAsUnit, kShared, q::as_unit>(),
-      instance_entry<Q, kAsNumber, kShared, q::as_number>(),
-      noargs_entry<Q, kAsUnitless, kShared, q::as_unitless>(),
-      noargs_entry<Q, kAsBaseUnits, kShared, q::as_base_units>(),
-      instance_entry<Q, kRoundSfig, kExclusive, q::round_sfig>(),
-      lock_releasing_entry<Q, kSimplify, kShared, q::simplify_internal, q::new_quantity>(),
-      lock_releasing_entry<Q, kSimplifyInplace, kExclusive, q::simplify_inplace_internal,
-                           q::new_none>(),
-      instance_entry<Q, kDiv, kShared, q::div_method>(),
-      instance_entry<Q, kRdiv, kShared, q::rdiv_method>(),
-      instance_entry<Q, kRound, kExclusive, q::round>(),
-      noargs_entry<Q, kExpDunder, kShared, q::exp>(),
-      noargs_entry<Q, kExp, kShared, q::exp>(),
-      noargs_entry<Q, kLogDunder, kShared, q::log>(),
-      noargs_entry<Q, kLog, kShared, q::log>(),
-      noargs_entry<Q, kLog10Dunder, kShared, q::log10>(),
-      noargs_entry<Q, kLog10, kShared, q::log10>(),
-      noargs_entry<Q, kDescriptive, kExclusive, q::descriptive>(),
-      noargs_entry<Q, kLatex, kExclusive, q::latex>(),
+      class_entry<kUnit, unit>(),
+      class_entry<kConstant, constant>(),
+      class_noargs_entry<kEmpty, empty>(),
+      class_entry<kCustom, custom>(),
+      instance_entry<Q, kAsUnit, kShared, as_unit>(),
+      instance_entry<Q, kAsNumber, kShared, as_number>(),
+      noargs_entry<Q, kAsUnitless, kShared, as_unitless>(),
+      noargs_entry<Q, kAsBaseUnits, kShared, as_base_units>(),
+      instance_entry<Q, kRoundSfig, kExclusive, round_sfig>(),
+      lock_releasing_entry<Q, kSimplify, kShared, core::simplify_internal, new_quantity>(),
+      lock_releasing_entry<Q, kSimplifyInplace, kExclusive, core::simplify_inplace_internal,
+                           new_none>(),
+      instance_entry<Q, kDiv, kShared, div_method>(),
+      instance_entry<Q, kRdiv, kShared, rdiv_method>(),
+      instance_entry<Q, kRound, kExclusive, round>(),
+      noargs_entry<Q, kExpDunder, kShared, exp>(),
+      noargs_entry<Q, kExp, kShared, exp>(),
+      noargs_entry<Q, kLogDunder, kShared, log>(),
+      noargs_entry<Q, kLog, kShared, log>(),
+      noargs_entry<Q, kLog10Dunder, kShared, log10>(),
+      noargs_entry<Q, kLog10, kShared, log10>(),
+      noargs_entry<Q, kDescriptive, kExclusive, descriptive>(),
+      noargs_entry<Q, kLatex, kExclusive, latex>(),
       // format() normalises in place as printing does.
-      instance_entry<Q, kFormat, kExclusive, q::format>(),
+      instance_entry<Q, kFormat, kExclusive, format>(),
       noargs_entry<Q, kReduce, kShared, reduce_quarmel>(),
       noargs_entry<Q, kCopy, kShared, copy_quarmel>(),
       instance_entry<Q, kDeepcopy, kShared, deepcopy_quarmel>(),
@@ -96,7 +96,7 @@ std::vector<PyMethodDef> make_methods() {
 
 }  // namespace
 
-PyType_Spec* quarmel_type_spec() {
+PyType_Spec* type_spec() {
   static std::vector<PyMethodDef> methods = make_methods();
   // Printing normalises the object in place, hence exclusive access; every
   // other slot only reads it. No hash slot: with rich comparison and no hash,
@@ -106,19 +106,19 @@ PyType_Spec* quarmel_type_spec() {
       {Py_tp_doc,         const_cast<char*>("Unit! yippee")},
       {Py_tp_dealloc,     function_pointer(dealloc_instance<Q>)},
       {Py_tp_methods,     methods.data()},
-      {Py_tp_str,         function_pointer(lock_releasing_slot<Q, kExclusive, q::text_internal, q::new_text>)},
-      {Py_tp_repr,        function_pointer(lock_releasing_slot<Q, kExclusive, q::text_internal, q::new_text>)},
-      {Py_tp_richcompare, function_pointer(q::richcompare)},
-      {Py_nb_int,         function_pointer(unary_slot<Q, kShared, q::as_int>)},
-      {Py_nb_float,       function_pointer(unary_slot<Q, kShared, q::as_float>)},
-      {Py_nb_positive,    function_pointer(unary_slot<Q, kShared, q::positive>)},
-      {Py_nb_negative,    function_pointer(unary_slot<Q, kShared, q::negative>)},
-      {Py_nb_absolute,    function_pointer(unary_slot<Q, kShared, q::absolute>)},
-      {Py_nb_add,         function_pointer(q::nb_add)},
-      {Py_nb_subtract,    function_pointer(q::nb_subtract)},
-      {Py_nb_multiply,    function_pointer(q::nb_multiply)},
-      {Py_nb_true_divide, function_pointer(q::nb_true_divide)},
-      {Py_nb_power,       function_pointer(q::nb_power)},
+      {Py_tp_str,         function_pointer(lock_releasing_slot<Q, kExclusive, core::text_internal, new_text>)},
+      {Py_tp_repr,        function_pointer(lock_releasing_slot<Q, kExclusive, core::text_internal, new_text>)},
+      {Py_tp_richcompare, function_pointer(richcompare)},
+      {Py_nb_int,         function_pointer(unary_slot<Q, kShared, as_int>)},
+      {Py_nb_float,       function_pointer(unary_slot<Q, kShared, as_float>)},
+      {Py_nb_positive,    function_pointer(unary_slot<Q, kShared, positive>)},
+      {Py_nb_negative,    function_pointer(unary_slot<Q, kShared, negative>)},
+      {Py_nb_absolute,    function_pointer(unary_slot<Q, kShared, absolute>)},
+      {Py_nb_add,         function_pointer(nb_add)},
+      {Py_nb_subtract,    function_pointer(nb_subtract)},
+      {Py_nb_multiply,    function_pointer(nb_multiply)},
+      {Py_nb_true_divide, function_pointer(nb_true_divide)},
+      {Py_nb_power,       function_pointer(nb_power)},
       {0, nullptr},
   };
   // clang-format on
@@ -126,4 +126,4 @@ PyType_Spec* quarmel_type_spec() {
   return &spec;
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module::quantity

@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "logquantity/operations.hh"
 #include "module/dispatch.hh"
 #include "module/records.hh"
 
-namespace quarmel::quantity {
+namespace quarmel::module::quantity {
+
+namespace core = quarmel::quantity;
 
 // A coerced operand, already made into the quantity it stands for: a quantity is
 // copied, a number is dimensionless, a unit text is 1.0 of its unit and a log
@@ -17,12 +20,9 @@ struct UnitCoercible {
   QuarmelRecord quantity;
 };
 
-// A float, an int (as a double) or a copied log quantity.
-struct PyNumber {
-  bool is_log;
-  double number;  // the number; unused when is_log
-  LogQuarmelRecord log;
-};
+// A float, an int (as a double) or a copied log quantity: the operand of the
+// log quantity operations.
+using PyNumber = quarmel::logquantity::Operand;
 
 // Each returns nothing with a Python exception set when the object does not fit:
 // the borrow error, OverflowError, LookupError for a text naming no unit,
@@ -37,8 +37,8 @@ std::optional<LogQuarmelRecord> copy_log_quarmel(PyObject* o);
 // rejected operand (that could run arbitrary code, or normalise a Quarmel
 // operand in place). The one failure kept is a quantity operand's refused
 // borrow, which the slot raises.
-py::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o);
-py::SlotOperand<PyNumber> quiet_number(PyObject* o);
+module::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o);
+module::SlotOperand<PyNumber> quiet_number(PyObject* o);
 
 // The named-method flavour: a failure also gets the note naming the parameter.
 std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* param);
@@ -46,7 +46,4 @@ std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* para
 // str(o), or "<unprintable T object>" after reporting the str() failure as unraisable.
 std::string text_form(PyObject* o);
 
-// The linear ratio a log quantity stands for.
-double ratio_of(const LogQuarmelRecord& r) noexcept;
-
-}  // namespace quarmel::quantity
+}  // namespace quarmel::module::quantity

@@ -1,38 +1,28 @@
 // Coercion of Python operands; copies are taken under a short shared access to the operand.
-#include "quantity/coercion.hh"
-
-#include <cmath>
+#include "module/quantity/coercion.hh"
 
 #include "module/args.hh"
 #include "module/raise.hh"
-#include "unit/parser.hh"
+#include "quantity/construction.hh"
 
-namespace quarmel::quantity {
+namespace quarmel::module::quantity {
 
-using py::Ref;
+using module::Ref;
 
 namespace {
 
 template <class Object>
 auto copy_record(PyObject* o) -> std::optional<decltype(Object::record)> {
   auto* obj = reinterpret_cast<Object*>(o);
-  py::SharedBorrow hold(obj->borrow);
+  module::SharedBorrow hold(obj->borrow);
   if (!hold) {
-    py::raise_already_mutably_borrowed();
+    module::raise_already_mutably_borrowed();
     return std::nullopt;
   }
   return obj->record;
 }
 
-QuarmelRecord dimensionless(double value) {
-  QuarmelRecord r;
-  r.value = value;
-  return r;
-}
-
 }  // namespace
-
-double ratio_of(const LogQuarmelRecord& r) noexcept { return std::pow(r.unit.base, r.value); }
 
 std::string text_form(PyObject* o) {
   Ref text = Ref::steal(PyObject_Str(o));
@@ -45,7 +35,7 @@ std::string text_form(PyObject* o) {
   PyErr_WriteUnraisable(o);
   Ref name = Ref::steal(PyType_GetName(Py_TYPE(o)));
   if (name) {
-    if (auto utf8 = py::utf8_of(name.get())) {
+    if (auto utf8 = module::utf8_of(name.get())) {
       return "<unprintable " + std::string(*utf8) + " object>";
     }
   }
@@ -54,54 +44,52 @@ std::string text_form(PyObject* o) {
 }
 
 std::optional<LogQuarmelRecord> copy_log_quarmel(PyObject* o) {
-  if (!py::is_log_quarmel(o)) {
-    py::raise_not_instance(o, "LogQuarmel");
+  if (!module::is_log_quarmel(o)) {
+    module::raise_not_instance(o, "LogQuarmel");
     return std::nullopt;
   }
-  return copy_record<py::LogQuarmelObject>(o);
+  return copy_record<module::LogQuarmelObject>(o);
 }
 
 std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
-  if (py::is_quarmel(o)) {
-    auto record = copy_record<py::QuarmelObject>(o);
+  if (module::is_quarmel(o)) {
+    auto record = copy_record<module::QuarmelObject>(o);
     if (!record) return std::nullopt;
     return UnitCoercible{std::move(*record)};
   }
-  if (py::is_log_quarmel(o)) {
-    auto record = copy_record<py::LogQuarmelObject>(o);
+  if (module::is_log_quarmel(o)) {
+    auto record = copy_record<module::LogQuarmelObject>(o);
     if (!record) return std::nullopt;
-    return UnitCoercible{dimensionless(ratio_of(*record))};
+    return UnitCoercible{core::dimensionless(quarmel::logquantity::ratio_of(*record))};
   }
   if (PyFloat_Check(o)) {
     // The stored double, never a __float__ call.
-    return UnitCoercible{dimensionless(PyFloat_AS_DOUBLE(o))};
+    return UnitCoercible{core::dimensionless(PyFloat_AS_DOUBLE(o))};
   }
   if (PyLong_Check(o)) {
-    auto i = py::int32_of(o);
+    auto i = module::int32_of(o);
     if (!i) return std::nullopt;
-    return UnitCoercible{dimensionless(double(*i))};
+    return UnitCoercible{core::dimensionless(double(*i))};
   }
   if (PyUnicode_Check(o)) {
-    auto text = py::utf8_of(o);
+    auto text = module::utf8_of(o);
     if (!text) return std::nullopt;
-    auto parsed = unit::from_unit_name(*text);
+    auto parsed = core::from_unit_text(*text);
     if (!parsed) {
-      py::raise_error(error::unit_not_found(std::string(*text)));
+      module::raise_failure(parsed);
       return std::nullopt;
     }
-    QuarmelRecord r;
-    r.unit = std::move(*parsed);
-    return UnitCoercible{std::move(r)};
+    return UnitCoercible{std::move(*parsed)};
   }
-  py::raise_error(error::not_coercible_to_unit(text_form(o)));
+  module::raise_error(error::not_coercible_to_unit(text_form(o)));
   return std::nullopt;
 }
 
-py::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o) {
-  const bool quantity = py::is_quarmel(o) || py::is_log_quarmel(o);
+module::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o) {
+  const bool quantity = module::is_quarmel(o) || module::is_log_quarmel(o);
   if (!quantity && !PyFloat_Check(o) && !PyLong_Check(o) && !PyUnicode_Check(o)) return {};
   // Built in place: the record is not moved again on its way to the operation.
-  py::SlotOperand<UnitCoercible> slot{coerce_unit_operand(o)};
+  module::SlotOperand<UnitCoercible> slot{coerce_unit_operand(o)};
   if (!slot.operand) {
     // Copying a quantity fails only on a refused borrow, which the slot raises.
     slot.refused = quantity;
@@ -110,10 +98,10 @@ py::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o) {
   return slot;
 }
 
-py::SlotOperand<PyNumber> quiet_number(PyObject* o) {
-  const bool quantity = py::is_log_quarmel(o);
+module::SlotOperand<PyNumber> quiet_number(PyObject* o) {
+  const bool quantity = module::is_log_quarmel(o);
   if (!quantity && !PyFloat_Check(o) && !PyLong_Check(o)) return {};
-  py::SlotOperand<PyNumber> slot{coerce_number(o)};
+  module::SlotOperand<PyNumber> slot{coerce_number(o)};
   if (!slot.operand) {
     slot.refused = quantity;
     if (!quantity) PyErr_Clear();
@@ -123,24 +111,24 @@ py::SlotOperand<PyNumber> quiet_number(PyObject* o) {
 
 std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* param) {
   auto operand = coerce_unit_operand(o);
-  if (!operand) py::add_argument_note(param);
+  if (!operand) module::add_argument_note(param);
   return operand;
 }
 
 std::optional<PyNumber> coerce_number(PyObject* o) {
   if (PyFloat_Check(o)) return PyNumber{false, PyFloat_AS_DOUBLE(o), {}};
   if (PyLong_Check(o)) {
-    auto i = py::int32_of(o);
+    auto i = module::int32_of(o);
     if (!i) return std::nullopt;
     return PyNumber{false, double(*i), {}};
   }
-  if (py::is_log_quarmel(o)) {
-    auto record = copy_record<py::LogQuarmelObject>(o);
+  if (module::is_log_quarmel(o)) {
+    auto record = copy_record<module::LogQuarmelObject>(o);
     if (!record) return std::nullopt;
     return PyNumber{true, 0.0, *record};
   }
-  py::raise_error(error::not_coercible_to_number(text_form(o)));
+  module::raise_error(error::not_coercible_to_number(text_form(o)));
   return std::nullopt;
 }
 
-}  // namespace quarmel::quantity
+}  // namespace quarmel::module::quantity

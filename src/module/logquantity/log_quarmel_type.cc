@@ -1,13 +1,11 @@
 // The LogQuarmel type: its method table (with parameter tables), slots and type spec.
 #include <vector>
 
-#include "logquantity/log_methods.hh"
+#include "module/logquantity/methods.hh"
 #include "module/pickling.hh"
 #include "module/types.hh"
 
-namespace quarmel::py {
-
-namespace lq = quarmel::logquantity;
+namespace quarmel::module::logquantity {
 
 namespace {
 
@@ -47,21 +45,21 @@ constexpr auto kExclusive = Access::Exclusive;
 
 std::vector<PyMethodDef> make_methods() {
   return {
-      class_entry<kUnit, lq::unit>(),
-      instance_entry<L, kAsUnit, kShared, lq::as_unit>(),
-      instance_entry<L, kAsNumber, kShared, lq::as_number>(),
-      noargs_entry<L, kAsUnitless, kShared, lq::as_unitless>(),
-      instance_entry<L, kRoundSfig, kExclusive, lq::round_sfig>(),
-      instance_entry<L, kDiv, kShared, lq::div>(),
-      instance_entry<L, kRdiv, kShared, lq::rdiv>(),
-      instance_entry<L, kRound, kShared, lq::round>(),
-      noargs_entry<L, kDunderExp, kShared, lq::exp>(),
-      noargs_entry<L, kExp, kShared, lq::exp>(),
-      noargs_entry<L, kDunderLog, kShared, lq::log>(),
-      noargs_entry<L, kLog, kShared, lq::log>(),
-      noargs_entry<L, kDunderLog10, kShared, lq::log10>(),
-      noargs_entry<L, kLog10, kShared, lq::log10>(),
-      instance_entry<L, kFormat, kShared, lq::format>(),
+      class_entry<kUnit, unit>(),
+      instance_entry<L, kAsUnit, kShared, as_unit>(),
+      instance_entry<L, kAsNumber, kShared, as_number>(),
+      noargs_entry<L, kAsUnitless, kShared, as_unitless>(),
+      instance_entry<L, kRoundSfig, kExclusive, round_sfig>(),
+      instance_entry<L, kDiv, kShared, div>(),
+      instance_entry<L, kRdiv, kShared, rdiv>(),
+      instance_entry<L, kRound, kShared, round>(),
+      noargs_entry<L, kDunderExp, kShared, exp>(),
+      noargs_entry<L, kExp, kShared, exp>(),
+      noargs_entry<L, kDunderLog, kShared, log>(),
+      noargs_entry<L, kLog, kShared, log>(),
+      noargs_entry<L, kDunderLog10, kShared, log10>(),
+      noargs_entry<L, kLog10, kShared, log10>(),
+      instance_entry<L, kFormat, kShared, format>(),
       noargs_entry<L, kReduce, kShared, reduce_log_quarmel>(),
       noargs_entry<L, kCopy, kShared, copy_log_quarmel>(),
       instance_entry<L, kDeepcopy, kShared, deepcopy_log_quarmel>(),
@@ -71,7 +69,7 @@ std::vector<PyMethodDef> make_methods() {
 
 }  // namespace
 
-PyType_Spec* log_quarmel_type_spec() {
+PyType_Spec* type_spec() {
   static std::vector<PyMethodDef> methods = make_methods();
   // No documentation slot (the type's __doc__ is None) and no hash slot: with
   // rich comparison and no hash, instances are unhashable.
@@ -79,19 +77,19 @@ PyType_Spec* log_quarmel_type_spec() {
   static PyType_Slot slots[] = {
       {Py_tp_dealloc,     function_pointer(dealloc_instance<L>)},
       {Py_tp_methods,     methods.data()},
-      {Py_tp_str,         function_pointer(unary_slot<L, kShared, lq::text>)},
-      {Py_tp_repr,        function_pointer(unary_slot<L, kShared, lq::text>)},
-      {Py_nb_int,         function_pointer(unary_slot<L, kShared, lq::as_int>)},
-      {Py_nb_float,       function_pointer(unary_slot<L, kShared, lq::as_unitless>)},
-      {Py_nb_positive,    function_pointer(unary_slot<L, kShared, lq::positive>)},
-      {Py_nb_negative,    function_pointer(unary_slot<L, kShared, lq::negative>)},
-      {Py_nb_absolute,    function_pointer(unary_slot<L, kShared, lq::absolute>)},
-      {Py_nb_add,         function_pointer(lq::add)},
-      {Py_nb_subtract,    function_pointer(lq::subtract)},
-      {Py_nb_multiply,    function_pointer(lq::multiply)},
-      {Py_nb_true_divide, function_pointer(lq::true_divide)},
-      {Py_nb_power,       function_pointer(lq::power)},
-      {Py_tp_richcompare, function_pointer(lq::richcompare)},
+      {Py_tp_str,         function_pointer(unary_slot<L, kShared, text>)},
+      {Py_tp_repr,        function_pointer(unary_slot<L, kShared, text>)},
+      {Py_nb_int,         function_pointer(unary_slot<L, kShared, as_int>)},
+      {Py_nb_float,       function_pointer(unary_slot<L, kShared, as_unitless>)},
+      {Py_nb_positive,    function_pointer(unary_slot<L, kShared, positive>)},
+      {Py_nb_negative,    function_pointer(unary_slot<L, kShared, negative>)},
+      {Py_nb_absolute,    function_pointer(unary_slot<L, kShared, absolute>)},
+      {Py_nb_add,         function_pointer(add)},
+      {Py_nb_subtract,    function_pointer(subtract)},
+      {Py_nb_multiply,    function_pointer(multiply)},
+      {Py_nb_true_divide, function_pointer(true_divide)},
+      {Py_nb_power,       function_pointer(power)},
+      {Py_tp_richcompare, function_pointer(richcompare)},
       {0, nullptr},
   };
   // clang-format on
@@ -99,4 +97,4 @@ PyType_Spec* log_quarmel_type_spec() {
   return &spec;
 }
 
-}  // namespace quarmel::py
+}  // namespace quarmel::module::logquantity

@@ -1,12 +1,16 @@
-// Numeric rules of the log quantities: unit counts of a ratio and the wrapping figure count.
+// Numeric rules of the log quantities: ratios, unit counts of a ratio and the wrapping figure
+// count.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
-#include "catalogue/log_unit.hh"
+#include "logquantity/record.hh"
 
 namespace quarmel::logquantity {
+
+// The linear ratio a log quantity stands for.
+double ratio_of(const LogQuarmelRecord& r) noexcept;
 
 // A linear ratio as a count of `unit`: the only way a value changes unit. It
 // always goes through the natural logarithm, even between equal units, so that

@@ -4,10 +4,13 @@
 #include "module/args.hh"
 #include "module/records.hh"
 
-namespace quarmel::logquantity {
+namespace quarmel::module::logquantity {
 
-using py::Args;
-using py::LogQuarmelObject;
+// The engine these methods put a Python face on.
+namespace core = quarmel::logquantity;
+
+using module::Args;
+using module::LogQuarmelObject;
 
 // Construction, conversion, export and display. Bodies run with the access the
 // wiring takes on self and inside the C++ boundary.
@@ -40,4 +43,4 @@ PyObject* true_divide(PyObject* a, PyObject* b) noexcept;
 PyObject* power(PyObject* a, PyObject* b, PyObject* modulus) noexcept;
 PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept;
 
-}  // namespace quarmel::logquantity
+}  // namespace quarmel::module::logquantity

@@ -6,10 +6,10 @@
 
 #include "module/pyref.hh"
 
-namespace quarmel::quantity {
+namespace quarmel::module::quantity {
 
 // The UTF-8 text of format(value, fmt), or nothing with the error of an invalid
 // format string raised (float's own ValueError).
 std::optional<std::string> format_float(double value, PyObject* fmt);
 
-}  // namespace quarmel::quantity
+}  // namespace quarmel::module::quantity

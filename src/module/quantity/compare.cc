@@ -1,0 +1,23 @@
+// Quarmel rich comparison: the other operand converted into self's unit, then exact float
+// comparison.
+#include "module/quantity/coercion.hh"
+#include "module/quantity/methods.hh"
+#include "quantity/conversion.hh"
+
+namespace quarmel::module::quantity {
+
+PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
+  return module::boundary([&]() -> PyObject* {
+    auto* self = module::as_quarmel(o);
+    module::SharedBorrow hold(self->borrow);
+    if (!hold) return module::raise_already_mutably_borrowed();
+    auto other = quiet_unit_operand(other_object);
+    if (auto answer = module::unless_usable(other)) return *answer;
+    // Converting other into self's unit puts other's unit text first in the error.
+    auto converted = core::converted_value(other.operand->quantity, self->record.unit);
+    if (!converted) return module::raise_failure(converted);
+    return module::compare_doubles(self->record.value, *converted, op);
+  });
+}
+
+}  // namespace quarmel::module::quantity
