@@ -271,9 +271,10 @@ bool check_dimensions(const unit::UnitCollection& c) {
 PyObject* reconstruct_quarmel(PyObject* state) {
   if (!expect_tuple(state, "a Quarmel state", kQuarmelItems)) return nullptr;
   QuarmelRecord record;
+  unit::UnitCollection collection;
   if (!read_bits(PyTuple_GET_ITEM(state, 2), "value", record.value)) return nullptr;
-  if (!read_bits(PyTuple_GET_ITEM(state, 3), "scale", record.unit.scale)) return nullptr;
-  if (!read_dimensions(PyTuple_GET_ITEM(state, 4), "dimensions", record.unit.dimensions)) {
+  if (!read_bits(PyTuple_GET_ITEM(state, 3), "scale", collection.scale)) return nullptr;
+  if (!read_dimensions(PyTuple_GET_ITEM(state, 4), "dimensions", collection.dimensions)) {
     return nullptr;
   }
   PyObject* units = PyTuple_GET_ITEM(state, 5);
@@ -282,16 +283,17 @@ PyObject* reconstruct_quarmel(PyObject* state) {
                std::string("units must be a tuple, not '") + Py_TYPE(units)->tp_name + "'");
   }
   const Py_ssize_t count = PyTuple_GET_SIZE(units);
-  record.unit.units.reserve(std::size_t(count));
+  collection.units.reserve(std::size_t(count));
   for (Py_ssize_t i = 0; i < count; ++i) {
     unit::UnitEntry entry{unit::base_unit(0), 0.0};
     if (!read_unit_entry(PyTuple_GET_ITEM(units, i), Part("units").at(i), entry)) {
       return nullptr;
     }
-    record.unit.units.push_back(std::move(entry));
+    collection.units.push_back(std::move(entry));
   }
-  if (!check_distinct(record.unit.units)) return nullptr;
-  if (!check_dimensions(record.unit)) return nullptr;
+  if (!check_distinct(collection.units)) return nullptr;
+  if (!check_dimensions(collection)) return nullptr;
+  record.unit = unit::UnitRef::make(std::move(collection));
   return new_quarmel(std::move(record));
 }
 
@@ -315,16 +317,17 @@ PyObject* reconstruct_log_quarmel(PyObject* state) {
 
 PyObject* reduce_quarmel(QuarmelObject* self) {
   const QuarmelRecord& r = self->record;
-  Ref units = Ref::steal(PyTuple_New(Py_ssize_t(r.unit.units.size())));
+  const unit::UnitCollection& u = *r.unit;
+  Ref units = Ref::steal(PyTuple_New(Py_ssize_t(u.units.size())));
   if (!units) return nullptr;
   Py_ssize_t i = 0;
-  for (const unit::UnitEntry& e : r.unit.units) {
+  for (const unit::UnitEntry& e : u.units) {
     Ref entry = unit_entry_of(e);
     if (!entry) return nullptr;
     PyTuple_SET_ITEM(units.get(), i++, entry.release());
   }
   return reduce_with(tuple_of(version_of(), text_of(kQuarmelKind), bits_of(r.value),
-                              bits_of(r.unit.scale), dimensions_of(r.unit.dimensions),
+                              bits_of(u.scale), dimensions_of(u.dimensions),
                               std::move(units)));
 }
 

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "catalogue/constants.hh"
-#include "unit/parser.hh"
+#include "unit/parsed_texts.hh"
 
 namespace quarmel::quantity {
 
 error::Result<QuarmelRecord> from_unit_text(std::string_view text) {
-  auto parsed = unit::from_unit_name(text);
+  auto parsed = unit::parsed_unit(text);
   if (!parsed) return error::unit_not_found(std::string(text));
   return QuarmelRecord{std::move(*parsed), 1.0};
 }
@@ -18,7 +18,7 @@ error::Result<QuarmelRecord> from_unit_text(std::string_view text) {
 error::Result<QuarmelRecord> from_constant(std::string_view name) {
   const constant::ConstantDef* entry = constant::search_for_constant_name(name);
   if (!entry) return error::constant_not_found(std::string(name));
-  auto parsed = unit::from_unit_name(entry->unit_expression);
+  auto parsed = unit::parsed_unit(entry->unit_expression);
   if (!parsed) return error::unit_not_found(std::string(entry->unit_expression));
   return QuarmelRecord{std::move(*parsed), entry->value};
 }
@@ -27,8 +27,8 @@ QuarmelRecord custom(std::string_view name, std::string_view abbr,
                      const QuarmelRecord& definition) {
   const QuarmelRecord& d = definition;
   unit::SingleUnit made =
-      unit::SingleUnit::make(name, abbr, 0.0, d.unit.scale * d.value, d.unit.dimensions);
-  return QuarmelRecord{unit::UnitCollection::from_single_unit(made), 1.0};
+      unit::SingleUnit::make(name, abbr, 0.0, d.unit->scale * d.value, d.unit->dimensions);
+  return QuarmelRecord{unit::UnitRef::make(unit::UnitCollection::from_single_unit(made)), 1.0};
 }
 
 }  // namespace quarmel::quantity

@@ -21,26 +21,27 @@ bool shifts_zero(const unit::UnitCollection& from, const unit::UnitCollection& t
 
 // The value of q in t, whose dimension is known to be q's.
 double value_in(const QuarmelRecord& q, const unit::UnitCollection& t) noexcept {
-  if (shifts_zero(q.unit, t)) {
+  const unit::UnitCollection& from = *q.unit;
+  if (shifts_zero(from, t)) {
     // Evaluated in exactly this order: product, subtraction, addition, division.
-    const double from_offset = q.unit.units[0].unit.offset();
+    const double from_offset = from.units[0].unit.offset();
     const double to_offset = t.units[0].unit.offset();
-    return (to_offset + (q.value * q.unit.scale - from_offset)) / t.scale;
+    return (to_offset + (q.value * from.scale - from_offset)) / t.scale;
   }
-  return (q.unit.scale * q.value) / t.scale;
+  return (from.scale * q.value) / t.scale;
 }
 
 }  // namespace
 
 error::Result<double> converted_value(const QuarmelRecord& q, const unit::UnitCollection& t) {
-  if (!unit::single_unit::same_dimensions(q.unit.dimensions, t.dimensions)) {
-    return error::incompatible_units(unit::as_string(q.unit), unit::as_string(t));
+  if (!unit::single_unit::same_dimensions(q.unit->dimensions, t.dimensions)) {
+    return error::incompatible_units(unit::as_string(*q.unit), unit::as_string(t));
   }
   return value_in(q, t);
 }
 
-error::Result<QuarmelRecord> as_unit_internal(const QuarmelRecord& q, unit::UnitCollection t) {
-  auto value = converted_value(q, t);
+error::Result<QuarmelRecord> as_unit_internal(const QuarmelRecord& q, unit::UnitRef t) {
+  auto value = converted_value(q, *t);
   if (!value) return std::move(value).forward_failure<QuarmelRecord>();
   return QuarmelRecord{std::move(t), *value};
 }
@@ -48,25 +49,26 @@ error::Result<QuarmelRecord> as_unit_internal(const QuarmelRecord& q, unit::Unit
 // The quick normalisation's self-check has already compared the dimensions, with the
 // allowance for sums of large terms that a plain comparison of two vectors cannot make,
 // so the value converts without a second test.
-error::Result<QuarmelRecord> ss_internal(QuarmelRecord q) {
-  auto normalised = unit::simple_simplify(q.unit);
+error::Result<QuarmelRecord> ss_internal(const QuarmelRecord& q) {
+  auto normalised = q.unit.shared().quick_normalisation();
   if (!normalised) return std::move(normalised).forward_failure<QuarmelRecord>();
-  const double value = value_in(q, *normalised);
+  const double value = value_in(q, **normalised);
   return QuarmelRecord{std::move(*normalised), value};
 }
 
 error::Result<error::Done> ss_inpl_internal(QuarmelRecord& q) {
-  auto normalised = unit::simple_simplify(q.unit);
+  auto normalised = q.unit.shared().quick_normalisation();
   if (!normalised) return std::move(normalised).forward_failure<error::Done>();
-  // Unit and value change together, and only once both are known.
-  q.value = value_in(q, *normalised);
+  // Unit and value change together, and only once both are known. The value is
+  // converted even when the unit stays: (scale x value) / scale is not always value.
+  q.value = value_in(q, **normalised);
   q.unit = std::move(*normalised);
   return error::Done{};
 }
 
-error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c,
-                                                  const unit::StepAside& step_aside) {
-  return unit::simplify(c, step_aside);
+error::Result<unit::UnitRef> simplify_unit(const unit::UnitRef& c,
+                                           const unit::StepAside& step_aside) {
+  return c.shared().simplest_form(step_aside);
 }
 
 error::Result<double> unitless_value(const QuarmelRecord& q) {
@@ -75,13 +77,13 @@ error::Result<double> unitless_value(const QuarmelRecord& q) {
 }
 
 error::Result<double> number_in(const QuarmelRecord& q, const QuarmelRecord& other, bool scale) {
-  auto value = converted_value(q, other.unit);
+  auto value = converted_value(q, *other.unit);
   if (!value) return value;
   return *value / (scale ? other.value : 1.0);
 }
 
 error::Result<QuarmelRecord> as_base_units(const QuarmelRecord& q) {
-  return as_unit_internal(q, q.unit.get_base_units());
+  return as_unit_internal(q, unit::UnitRef::make(q.unit->get_base_units()));
 }
 
 error::Result<QuarmelRecord> simplify_internal(const QuarmelRecord& q,

@@ -13,17 +13,17 @@ namespace quarmel::quantity {
 error::Result<double> converted_value(const QuarmelRecord& q, const unit::UnitCollection& t);
 
 // q re-expressed in t; the result's unit is t exactly as given.
-error::Result<QuarmelRecord> as_unit_internal(const QuarmelRecord& q, unit::UnitCollection t);
+error::Result<QuarmelRecord> as_unit_internal(const QuarmelRecord& q, unit::UnitRef t);
 
 // q converted into the quick normalisation of its own unit: the copying and the in-place form.
-error::Result<QuarmelRecord> ss_internal(QuarmelRecord q);
+error::Result<QuarmelRecord> ss_internal(const QuarmelRecord& q);
 error::Result<error::Done> ss_inpl_internal(QuarmelRecord& q);
 
 // Full simplification of a unit. `step_aside` is called when a search turns to
 // helper threads; the Python layer releases the interpreter lock there, so other
 // Python threads are not held up (see module/lock_release.hh).
-error::Result<unit::UnitCollection> simplify_unit(const unit::UnitCollection& c,
-                                                  const unit::StepAside& step_aside = {});
+error::Result<unit::UnitRef> simplify_unit(const unit::UnitRef& c,
+                                           const unit::StepAside& step_aside = {});
 
 // The dimensionless value of q (converted into the empty unit).
 error::Result<double> unitless_value(const QuarmelRecord& q);

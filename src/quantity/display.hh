@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "error/error.hh"
 #include "quantity/record.hh"
@@ -12,7 +13,7 @@ namespace quarmel::quantity {
 // What str() shows: the value and the unit text of the fully simplified unit.
 struct ShownForm {
   double value;
-  std::string unit_text;
+  unit::UnitRef unit;
 };
 
 // The shown form, after the in-place normalisation of `record` and the full
@@ -21,7 +22,9 @@ struct ShownForm {
 error::Result<ShownForm> shown_form(QuarmelRecord& record, const unit::StepAside& step_aside);
 
 // The number text of the value, `separator`, then the unit text: "90 km/hr".
-std::string value_and_unit(double value, const char* separator, std::string&& unit_text);
+std::string value_and_unit(double value, const char* separator, std::string_view unit_text);
+// The plain text of a shown form: "90 km/hr".
+std::string shown_text(const ShownForm& shown);
 
 // The text of str and repr: the shown form as value_and_unit joins it with a space.
 error::Result<std::string> text_internal(QuarmelRecord& record, const unit::StepAside& step_aside);

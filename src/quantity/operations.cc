@@ -8,6 +8,7 @@
 #include "quantity/conversion.hh"
 #include "quantity/rounding.hh"
 #include "unit/render.hh"
+#include "unit/shared_algebra.hh"
 
 namespace quarmel::quantity {
 
@@ -15,15 +16,15 @@ namespace {
 
 error::Result<error::Done> check_same_dimension(const QuarmelRecord& self,
                                                 const QuarmelRecord& other) {
-  if (!unit::single_unit::same_dimensions(self.unit.dimensions, other.unit.dimensions)) {
-    return error::incompatible_units(unit::as_string(self.unit), unit::as_string(other.unit));
+  if (!unit::single_unit::same_dimensions(self.unit->dimensions, other.unit->dimensions)) {
+    return error::incompatible_units(unit::as_string(*self.unit), unit::as_string(*other.unit));
   }
   return error::Done{};
 }
 
 // other's amount counted in self's scale; offsets take no part, as for a difference.
 double in_self_scale(const QuarmelRecord& self, const QuarmelRecord& other) {
-  return (other.unit.scale * other.value) / self.unit.scale;
+  return (other.unit->scale * other.value) / self.unit->scale;
 }
 
 // The raw result of a product, quotient or power, normalised; or ValueError when
@@ -31,14 +32,13 @@ double in_self_scale(const QuarmelRecord& self, const QuarmelRecord& other) {
 // the normalisation would find its carried dimensions out of step with its units.
 // `describe` names the operation, and runs only for the error.
 template <class Describe>
-Outcome checked(QuarmelRecord&& raw, Describe&& describe) {
-  if (!unit::representable(raw.unit)) return error::unrepresentable_unit(describe());
-  return ss_internal(std::move(raw));
+Outcome checked(const QuarmelRecord& raw, Describe&& describe) {
+  if (!raw.unit.shared().representable()) return error::unrepresentable_unit(describe());
+  return ss_internal(raw);
 }
 
-std::string operation_text(const unit::UnitCollection& left, const char* op,
-                           const std::string& right) {
-  std::string out = unit::as_string(left);
+std::string operation_text(const unit::UnitRef& left, const char* op, const std::string& right) {
+  std::string out = unit::as_string(*left);
   out.append(" ").append(op).append(" ").append(right);
   return out;
 }
@@ -47,7 +47,7 @@ std::string operation_text(const unit::UnitCollection& left, const char* op,
 Outcome with_value(const QuarmelRecord& self, double value, bool normalise) {
   QuarmelRecord raw{self.unit, value};
   if (!normalise) return raw;
-  return ss_internal(std::move(raw));
+  return ss_internal(raw);
 }
 
 error::Result<double> unitless_math(const QuarmelRecord& self, double (*fn)(double)) {
@@ -73,25 +73,23 @@ Outcome subtract(const QuarmelRecord& self, const QuarmelRecord& other, Side sid
 }
 
 Outcome multiply(const QuarmelRecord& self, const QuarmelRecord& other, Side) {
-  return checked(QuarmelRecord{self.unit * other.unit, self.value * other.value},
-                 [&] { return operation_text(self.unit, "*", unit::as_string(other.unit)); });
+  return checked(QuarmelRecord{unit::product(self.unit, other.unit), self.value * other.value},
+                 [&] { return operation_text(self.unit, "*", unit::as_string(*other.unit)); });
 }
 
 Outcome divide(const QuarmelRecord& self, const QuarmelRecord& other, Side side) {
   const QuarmelRecord& num = side == Side::Left ? self : other;
   const QuarmelRecord& den = side == Side::Left ? other : self;
-  return checked(QuarmelRecord{num.unit / den.unit, num.value / den.value},
-                 [&] { return operation_text(num.unit, "/", unit::as_string(den.unit)); });
+  return checked(QuarmelRecord{unit::quotient(num.unit, den.unit), num.value / den.value},
+                 [&] { return operation_text(num.unit, "/", unit::as_string(*den.unit)); });
 }
 
 Outcome power(const QuarmelRecord& base, const QuarmelRecord& exponent) {
   auto p = unitless_value(exponent);
   if (!p) return std::move(p).forward_failure<QuarmelRecord>();
-  unit::UnitCollection raised = base.unit.pow(*p);
-  // A bare number raised to an infinite or NaN power follows IEEE arithmetic;
-  // only the zero dimensions of its empty unit must not become 0 * inf = NaN.
-  if (base.unit.empty()) raised.dimensions = base.unit.dimensions;
-  return checked(QuarmelRecord{std::move(raised), std::pow(base.value, *p)},
+  // A bare number raised to an infinite or NaN power follows IEEE arithmetic; the
+  // raised unit keeps the empty unit's zero dimensions (unit::raised).
+  return checked(QuarmelRecord{unit::raised(base.unit, *p), std::pow(base.value, *p)},
                  [&] { return operation_text(base.unit, "**", unit::number_text(*p)); });
 }
 

@@ -1,13 +1,15 @@
 // The quantity record: a value counted in a unit collection, with no Python in sight.
 #pragma once
 
-#include "unit/collection.hh"
+#include "unit/shared_collection.hh"
 
 namespace quarmel::quantity {
 
-// A quantity: value x unit.scale in the base units named by unit.dimensions.
+// A quantity: value x unit->scale in the base units named by unit->dimensions. The unit
+// is a shared, immutable collection, so a record is two words and copies without
+// touching the collection (an interned one is not even counted).
 struct QuarmelRecord {
-  unit::UnitCollection unit;
+  unit::UnitRef unit;
   double value = 1.0;
 };
 

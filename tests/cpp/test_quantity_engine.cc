@@ -40,8 +40,8 @@ QuarmelRecord quantity_of(double value, std::string_view unit_text) {
 }
 
 void expect_dimensionless(const QuarmelRecord& q) {
-  EXPECT_TRUE(q.unit.empty()) << unit::as_string(q.unit);
-  for (double d : q.unit.dimensions) EXPECT_EQ(d, 0.0);
+  EXPECT_TRUE(q.unit->empty()) << unit::as_string(*q.unit);
+  for (double d : q.unit->dimensions) EXPECT_EQ(d, 0.0);
 }
 
 struct ConversionCase {
@@ -65,7 +65,7 @@ TEST(ConvertedValue, ShiftsTheZeroOnlyBetweenPlainTemperatures) {
   };
   for (const ConversionCase& c : cases) {
     auto value =
-        quantity::converted_value(quantity_of(c.value, c.from), quantity_of(1.0, c.to).unit);
+        quantity::converted_value(quantity_of(c.value, c.from), *quantity_of(1.0, c.to).unit);
     ASSERT_TRUE(value.ok()) << c.from << " -> " << c.to;
     EXPECT_EQ(*value, c.expected) << c.value << " " << c.from << " -> " << c.to;
   }
@@ -73,7 +73,7 @@ TEST(ConvertedValue, ShiftsTheZeroOnlyBetweenPlainTemperatures) {
 
 TEST(ConvertedValue, AppliesOffsetsInTheOrderProductSubtractionAdditionDivision) {
   for (double celsius : {1.0, -40.0, 37.5, 100.0}) {
-    auto value = quantity::converted_value(quantity_of(celsius, "°C"), quantity_of(1.0, "°F").unit);
+    auto value = quantity::converted_value(quantity_of(celsius, "°C"), *quantity_of(1.0, "°F").unit);
     ASSERT_TRUE(value.ok());
     const double expected =
         (kFahrenheitOffset + (celsius * 1.0 - kCelsiusOffset)) / kFahrenheitScale;
@@ -83,7 +83,7 @@ TEST(ConvertedValue, AppliesOffsetsInTheOrderProductSubtractionAdditionDivision)
 }
 
 TEST(ConvertedValue, RefusesAnotherDimensionWithBothUnitTexts) {
-  auto value = quantity::converted_value(quantity_of(1.0, "km"), quantity_of(1.0, "s").unit);
+  auto value = quantity::converted_value(quantity_of(1.0, "km"), *quantity_of(1.0, "s").unit);
   ASSERT_TRUE(value.is_error());
   EXPECT_EQ(value.error().kind, error::Kind::IncompatibleUnits);
   EXPECT_EQ(value.error().first, "[km]");
@@ -108,7 +108,7 @@ TEST(QuantitySum, CountsTheOtherOperandInSelfsScale) {
     auto r = c.op(km, m, c.side);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->value, c.expected);
-    EXPECT_EQ(unit::as_string(r->unit), "[km]");
+    EXPECT_EQ(unit::as_string(*r->unit), "[km]");
   }
 }
 
@@ -143,7 +143,7 @@ TEST(QuantityProduct, IsNormalisedSoThatEqualDimensionsCancel) {
       quantity::multiply(quantity_of(90.0, "km/hr"), quantity_of(2.0, "hr"), Side::Left);
   ASSERT_TRUE(distance.ok());
   EXPECT_EQ(distance->value, 180.0);
-  EXPECT_EQ(unit::as_string(distance->unit), "[km]");
+  EXPECT_EQ(unit::as_string(*distance->unit), "[km]");
 }
 
 TEST(QuantityPower, OfABareNumberFollowsIeeeAndKeepsZeroDimensions) {
@@ -199,7 +199,7 @@ TEST(ShownForm, OfASpeedKeepsItsUnitAndValue) {
   auto shown = quantity::shown_form(speed, {});
   ASSERT_TRUE(shown.ok());
   EXPECT_EQ(shown->value, 90.0);
-  EXPECT_EQ(shown->unit_text, "[km/hr]");
+  EXPECT_EQ(unit::as_string(*shown->unit), "[km/hr]");
   auto text = quantity::text_internal(speed, {});
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, "90 [km/hr]");

@@ -14,7 +14,7 @@ PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
     auto other = quiet_unit_operand(other_object);
     if (auto answer = module::unless_usable(other)) return *answer;
     // Converting other into self's unit puts other's unit text first in the error.
-    auto converted = core::converted_value(other.operand->quantity, self->record.unit);
+    auto converted = core::converted_value(other.operand->quantity, *self->record.unit);
     if (!converted) return module::raise_failure(converted);
     return module::compare_doubles(self->record.value, *converted, op);
   });

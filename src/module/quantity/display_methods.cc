@@ -36,11 +36,13 @@ PyObject* format(QuarmelObject* self, const Args& args) {
   // An empty format string gives str() exactly: float's empty format would switch to
   // exponent notation where the number text never does.
   if (fmt->empty()) {
-    return decoded(core::value_and_unit(shown->value, " ", std::move(shown->unit_text)));
+    return decoded(core::shown_text(*shown));
   }
   auto number = format_float(shown->value, args[0]);
   if (!number) return nullptr;
-  return decoded(number->append(" ").append(shown->unit_text));
+  std::string scratch;
+  return decoded(
+      number->append(" ").append(shown->unit.shared().text(unit::TextForm::Plain, scratch)));
 }
 
 PyObject* latex(QuarmelObject* self) { return text_or_raise(core::latex_text(self->record)); }
