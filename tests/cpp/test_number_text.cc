@@ -178,8 +178,9 @@ std::uint64_t random_bits(test_support::SeededRandom& random) {
   return high << 33 ^ middle << 2 ^ random.below(4);
 }
 
-// Whole numbers on both sides of 2^53 (the last whole number every double below it can
-// be) and of the powers of ten, and the neighbouring doubles of every power of two and ten.
+// Whole numbers on both sides of the powers of two up to 2^64 (below 2^53 every whole number
+// is a double, above it they thin out) and of the powers of ten up to 10^22, and the
+// neighbouring doubles of every power of two and ten.
 TEST(NumberText, MatchesReferenceNearPowersOfTwoAndTen) {
   ReferenceCheck matches_reference;
   for (const double sign : {1.0, -1.0}) {
@@ -248,30 +249,18 @@ TEST(NumberText, MatchesReferenceForSubnormalsAndSpecialValues) {
     ASSERT_TRUE(matches_reference(from_bits(kMantissa + 1 - m)));
   }
   constexpr double kMax = std::numeric_limits<double>::max();
-  const double specials[] = {0.0,
-                             -0.0,
-                             kInf,
-                             -kInf,
-                             kNan,
-                             -kNan,
-                             1e308,
-                             -1e308,
-                             kMax,
-                             -kMax,
-                             5e-324,
-                             -5e-324,
-                             std::numeric_limits<double>::min(),
-                             0.1 + 0.2,
-                             0.1 + 0.7,
-                             1.0 / 3.0,
-                             2.0 / 3.0,
-                             1e15 + 0.3,
-                             0x1p52 - 0.5,
-                             0x1p52 + 1,
-                             0x1p53 - 1,
-                             0x1p53,
-                             0x1p53 + 2};
-  for (const double v : specials) ASSERT_TRUE(matches_reference(v));
+  constexpr double kMinNormal = std::numeric_limits<double>::min();
+  // Zeros, infinities, NaNs and the extremes.
+  for (const double v : {0.0, -0.0, kInf, -kInf, kNan, -kNan, 1e308, -1e308, kMax, -kMax, 5e-324,
+                         -5e-324, kMinNormal, -kMinNormal}) {
+    ASSERT_TRUE(matches_reference(v));
+  }
+  // Sums and quotients with 16 or 17 digits, and the edges of the quick paths.
+  for (const double v : {0.1 + 0.2, 0.1 + 0.7, 1.0 / 3.0, 2.0 / 3.0, 1e15 + 0.3, 0x1p52 - 0.5,
+                         0x1p52 + 1, 0x1p53 - 1, 0x1p53, 0x1p53 + 2}) {
+    ASSERT_TRUE(matches_reference(v));
+  }
+  // NaNs with payloads, signalling and quiet, of either sign.
   for (const std::uint64_t payload : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{0x12345},
                                       std::uint64_t{1} << 51, kMantissa}) {
     for (const std::uint64_t sign : {std::uint64_t{0}, std::uint64_t{1} << 63}) {
