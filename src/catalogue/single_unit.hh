@@ -63,6 +63,10 @@ inline bool same_dimension_component(double a, double b, double terms = 0.0) noe
 
 // The same dimension, component by component, under the rule above.
 inline bool same_dimensions(const Dimensions& a, const Dimensions& b) noexcept {
+  // Equal vectors, the usual case, are settled without the per-component rule.
+  bool equal = true;
+  for (std::size_t i = 0; i < kDimensionCount; ++i) equal &= a[i] == b[i];
+  if (equal) return true;
   for (std::size_t i = 0; i < kDimensionCount; ++i) {
     if (!same_dimension_component(a[i], b[i])) return false;
   }

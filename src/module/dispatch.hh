@@ -58,13 +58,13 @@ PyObject* two_sided(PyObject* a, PyObject* b, Left&& left, Right&& right) noexce
   return boundary([&]() -> PyObject* {
     if (is_self(a)) {
       auto* self = reinterpret_cast<Object*>(a);
-      SharedBorrow hold(self->borrow);
+      BriefSharedHold hold(self->borrow);
       if (!hold) return raise_already_mutably_borrowed();
       if (SideResult done = left(self->record, b)) return *done;
     }
     if (is_self(b)) {
       auto* self = reinterpret_cast<Object*>(b);
-      SharedBorrow hold(self->borrow);
+      BriefSharedHold hold(self->borrow);
       if (!hold) return raise_already_mutably_borrowed();
       if (SideResult done = right(a, self->record)) return *done;
     }

@@ -5,6 +5,7 @@
 
 namespace quarmel::module {
 
+#if defined(Py_GIL_DISABLED) || defined(Py_TRACE_REFS)
 namespace {
 
 constexpr char kCapsuleName[] = "quarmel.instance_cache";
@@ -32,12 +33,27 @@ void release_cache(PyObject* capsule) noexcept {
 }
 
 }  // namespace
+#endif
 
 void InstanceCache::clear() noexcept {
   for (Stack& s : stacks_) {
     while (s.size > 0) Py_DECREF(s.items[--s.size]);
   }
 }
+
+#if !defined(Py_GIL_DISABLED) && !defined(Py_TRACE_REFS)
+
+// With the GIL only the thread that holds it makes or releases instances, so one
+// cache serves the whole process without a thread-local lookup on every new
+// quantity. It is kept for the life of the process, like the types it refers to.
+InstanceCache* current_instance_cache() noexcept {
+  static InstanceCache* const shared = new InstanceCache();
+  return shared;
+}
+
+InstanceCache* attach_instance_cache() noexcept { return current_instance_cache(); }
+
+#else
 
 InstanceCache* current_instance_cache() noexcept {
 #ifdef Py_TRACE_REFS
@@ -71,5 +87,7 @@ InstanceCache* attach_instance_cache() noexcept {
   return made;
 #endif
 }
+
+#endif
 
 }  // namespace quarmel::module

@@ -1,6 +1,8 @@
 // Object layouts of Quarmel and LogQuarmel around their core records, and instance creation.
 #pragma once
 
+#include <atomic>
+
 #include "logquantity/record.hh"
 #include "module/borrow.hh"
 #include "module/pyref.hh"
@@ -29,8 +31,19 @@ PyTypeObject* quarmel_type() noexcept;
 PyTypeObject* log_quarmel_type() noexcept;
 
 // Exact type tests (the types cannot be subclassed). False before the type exists.
-bool is_quarmel(PyObject* o) noexcept;
-bool is_log_quarmel(PyObject* o) noexcept;
+// Inline: every operator slot asks several times.
+namespace detail {
+extern std::atomic<PyTypeObject*> quarmel_type;
+extern std::atomic<PyTypeObject*> log_quarmel_type;
+}  // namespace detail
+inline bool is_quarmel(PyObject* o) noexcept {
+  PyTypeObject* t = detail::quarmel_type.load(std::memory_order_acquire);
+  return t && Py_IS_TYPE(o, t);
+}
+inline bool is_log_quarmel(PyObject* o) noexcept {
+  PyTypeObject* t = detail::log_quarmel_type.load(std::memory_order_acquire);
+  return t && Py_IS_TYPE(o, t);
+}
 
 inline QuarmelObject* as_quarmel(PyObject* o) noexcept {
   return reinterpret_cast<QuarmelObject*>(o);

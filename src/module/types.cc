@@ -9,10 +9,10 @@
 
 namespace quarmel::module {
 
-namespace {
+std::atomic<PyTypeObject*> detail::quarmel_type{nullptr};
+std::atomic<PyTypeObject*> detail::log_quarmel_type{nullptr};
 
-std::atomic<PyTypeObject*> g_quarmel_type{nullptr};
-std::atomic<PyTypeObject*> g_log_quarmel_type{nullptr};
+namespace {
 
 // Threads that race to create a type each build one; the first stored wins and
 // the others drop theirs, so every thread ends up with the same object.
@@ -64,19 +64,11 @@ PyObject* new_instance(PyTypeObject* type, Record&& record) noexcept {
 
 }  // namespace
 
-PyTypeObject* quarmel_type() noexcept { return get_or_create(g_quarmel_type, quantity::type_spec); }
+PyTypeObject* quarmel_type() noexcept {
+  return get_or_create(detail::quarmel_type, quantity::type_spec);
+}
 PyTypeObject* log_quarmel_type() noexcept {
-  return get_or_create(g_log_quarmel_type, logquantity::type_spec);
-}
-
-bool is_quarmel(PyObject* o) noexcept {
-  PyTypeObject* t = g_quarmel_type.load(std::memory_order_acquire);
-  return t && Py_IS_TYPE(o, t);
-}
-
-bool is_log_quarmel(PyObject* o) noexcept {
-  PyTypeObject* t = g_log_quarmel_type.load(std::memory_order_acquire);
-  return t && Py_IS_TYPE(o, t);
+  return get_or_create(detail::log_quarmel_type, logquantity::type_spec);
 }
 
 PyObject* new_quarmel(QuarmelRecord&& record) noexcept {

@@ -6,32 +6,6 @@
 
 namespace quarmel::quantity {
 
-namespace {
-
-// An offset moves the zero of a plain temperature only: both sides one unit to the
-// first power, with different offsets. °C², 1/°C or °F^0.5 measure differences or
-// per-degree values, which scale and never shift. Equal offsets cancel exactly, so °C
-// into °C (the normalisation of every arithmetic result) and K into any unit without
-// offset convert by scale alone, never adding and then removing 273.15 on the way.
-bool shifts_zero(const unit::UnitCollection& from, const unit::UnitCollection& to) noexcept {
-  if (from.size() != 1 || to.size() != 1) return false;
-  if (from.units[0].exponent != 1.0 || to.units[0].exponent != 1.0) return false;
-  return from.units[0].unit.offset() != to.units[0].unit.offset();
-}
-
-// The value of q in t, whose dimension is known to be q's.
-double value_in(const QuarmelRecord& q, const unit::UnitCollection& t) noexcept {
-  const unit::UnitCollection& from = *q.unit;
-  if (shifts_zero(from, t)) {
-    // Evaluated in exactly this order: product, subtraction, addition, division.
-    const double from_offset = from.units[0].unit.offset();
-    const double to_offset = t.units[0].unit.offset();
-    return (to_offset + (q.value * from.scale - from_offset)) / t.scale;
-  }
-  return (from.scale * q.value) / t.scale;
-}
-
-}  // namespace
 
 error::Result<double> converted_value(const QuarmelRecord& q, const unit::UnitCollection& t) {
   if (!unit::single_unit::same_dimensions(q.unit->dimensions, t.dimensions)) {
@@ -50,6 +24,9 @@ error::Result<QuarmelRecord> as_unit_internal(const QuarmelRecord& q, unit::Unit
 // allowance for sums of large terms that a plain comparison of two vectors cannot make,
 // so the value converts without a second test.
 error::Result<QuarmelRecord> ss_internal(const QuarmelRecord& q) {
+  if (const unit::SharedCollection* known = q.unit.shared().published_quick_normalisation()) {
+    return QuarmelRecord{known->ref(), value_in(q, known->collection())};
+  }
   auto normalised = q.unit.shared().quick_normalisation();
   if (!normalised) return std::move(normalised).forward_failure<QuarmelRecord>();
   const double value = value_in(q, **normalised);

@@ -9,7 +9,11 @@ namespace quarmel::unit {
 
 namespace {
 
-enum Op : std::uint8_t { kProduct = 1, kQuotient = 2, kPower = 3 };
+using algebra::key_of;
+using algebra::kPower;
+using algebra::kProduct;
+using algebra::kQuotient;
+using algebra::Op;
 
 // The second level, for operations that find the left operand's shared memos taken:
 // a direct-mapped table per thread, holding only interned (immortal) collections, so
@@ -46,19 +50,15 @@ UnitRef remembered(const SharedCollection& left, std::uint64_t other, bool other
   return made;
 }
 
-std::uint64_t key_of(const SharedCollection& s) noexcept {
-  return std::bit_cast<std::uintptr_t>(&s);
-}
-
 }  // namespace
 
-UnitRef product(const UnitRef& a, const UnitRef& b) {
+UnitRef algebra::product_slow(const UnitRef& a, const UnitRef& b) {
   const SharedCollection& right = b.shared();
   return remembered(a.shared(), key_of(right), right.interned(), kProduct,
                     [&] { return *a * *b; });
 }
 
-UnitRef quotient(const UnitRef& a, const UnitRef& b) {
+UnitRef algebra::quotient_slow(const UnitRef& a, const UnitRef& b) {
   const SharedCollection& right = b.shared();
   return remembered(a.shared(), key_of(right), right.interned(), kQuotient,
                     [&] { return *a / *b; });

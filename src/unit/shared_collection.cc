@@ -29,20 +29,10 @@ bool identical_units(const SingleUnit& a, const SingleUnit& b) noexcept {
   return std::memcmp(x.dimensions.data(), y.dimensions.data(), sizeof(Dimensions)) == 0;
 }
 
-std::atomic<bool> g_enabled{true};
 std::atomic<std::size_t> g_charged{0};
 
 // Twice the bound, so probes stay short.
 constinit PublishedTable<SharedCollection, 2 * cache::kMaxCollections> g_interned;
-
-// The empty unit every null handle reads as; immortal like an interned collection.
-const SharedCollection& empty_shared() {
-  static const SharedCollection* const empty = [] {
-    UnitCollection c;
-    return new SharedCollection(c, identity_hash(c), true);
-  }();
-  return *empty;
-}
 
 bool is_plain_empty(const UnitCollection& c) noexcept {
   return c.units.empty() && identical(c, UnitCollection{});
@@ -98,8 +88,8 @@ std::uint64_t identity_hash(const UnitCollection& c) noexcept {
 
 namespace cache {
 
-bool enabled() noexcept { return g_enabled.load(std::memory_order_relaxed); }
-void set_enabled(bool on) noexcept { g_enabled.store(on, std::memory_order_relaxed); }
+std::atomic<bool> detail::enabled{true};
+void set_enabled(bool on) noexcept { detail::enabled.store(on, std::memory_order_relaxed); }
 
 bool charge(std::size_t bytes) noexcept {
   std::size_t now = g_charged.load(std::memory_order_relaxed);
@@ -128,17 +118,15 @@ SharedCollection::~SharedCollection() {
   for (auto& m : memos_) delete m.load(std::memory_order_relaxed);
 }
 
-UnitRef SharedCollection::ref() const noexcept {
-  if (this == &empty_shared()) return UnitRef();
-  if (!interned_) references_.fetch_add(1, std::memory_order_relaxed);
-  return UnitRef(this);
+const SharedCollection& empty_shared() noexcept {
+  static const SharedCollection* const empty = [] {
+    UnitCollection c;
+    return new SharedCollection(c, identity_hash(c), true);
+  }();
+  return *empty;
 }
 
-error::Result<UnitRef> SharedCollection::quick_normalisation() const {
-  const bool cached = interned_ && cache::enabled();
-  if (cached) {
-    if (const SharedCollection* q = quick_.load(std::memory_order_acquire)) return q->ref();
-  }
+error::Result<UnitRef> SharedCollection::compute_quick_normalisation(bool cached) const {
   auto normalised = simple_simplify(collection_);
   if (!normalised) return std::move(normalised).forward_failure<UnitRef>();
   UnitRef made = UnitRef::make(std::move(*normalised));
@@ -191,16 +179,6 @@ std::string_view SharedCollection::text(TextForm form, std::string& scratch) con
   return *expected;  // another thread published the same text first
 }
 
-const SharedCollection* SharedCollection::memo(std::uint64_t other,
-                                               std::uint8_t op) const noexcept {
-  for (const auto& slot : memos_) {
-    const OperationMemo* m = slot.load(std::memory_order_acquire);
-    if (m == nullptr) return nullptr;
-    if (m->other == other && m->op == op) return m->raw;
-  }
-  return nullptr;
-}
-
 void SharedCollection::add_memo(std::uint64_t other, std::uint8_t op,
                                 const SharedCollection* raw) const {
   if (!interned_ || !raw->interned_) return;
@@ -237,10 +215,6 @@ UnitRef UnitRef::make(UnitCollection c) {
   return UnitRef(new SharedCollection(std::move(c), hash, false));
 }
 
-UnitRef::UnitRef(const UnitRef& other) noexcept : p_(other.p_) {
-  if (p_ != nullptr && !p_->interned_) p_->references_.fetch_add(1, std::memory_order_relaxed);
-}
-
 UnitRef& UnitRef::operator=(const UnitRef& other) noexcept {
   if (this != &other) {
     UnitRef copy(other);
@@ -249,27 +223,9 @@ UnitRef& UnitRef::operator=(const UnitRef& other) noexcept {
   return *this;
 }
 
-UnitRef& UnitRef::operator=(UnitRef&& other) noexcept {
-  if (this != &other) {
-    release();
-    p_ = other.p_;
-    other.p_ = nullptr;
-  }
-  return *this;
-}
-
-UnitRef::~UnitRef() { release(); }
-
-void UnitRef::release() noexcept {
-  if (p_ == nullptr || p_->interned_) return;
+void UnitRef::destroy() noexcept {
   if (p_->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
   p_ = nullptr;
 }
-
-const SharedCollection& UnitRef::shared() const noexcept {
-  return p_ != nullptr ? *p_ : empty_shared();
-}
-
-const UnitCollection& UnitRef::operator*() const noexcept { return shared().collection(); }
 
 }  // namespace quarmel::unit

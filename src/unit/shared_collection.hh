@@ -14,6 +14,29 @@
 
 namespace quarmel::unit {
 
+namespace cache {
+
+namespace detail {
+extern std::atomic<bool> enabled;
+}
+
+// What every cache may hold in all: interned collections, published texts, memos
+// and parsed texts. Past either bound new entries are not kept; results are the same.
+inline constexpr std::size_t kMaxCollections = 16384;
+inline constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+
+// Caching and interning on (the default) or off for the whole process. Off, every
+// result is computed afresh; the caches' results are compared against that.
+inline bool enabled() noexcept { return detail::enabled.load(std::memory_order_relaxed); }
+void set_enabled(bool on) noexcept;
+
+// Charges `bytes` to the shared budget, or refuses when it would go past kMaxBytes.
+bool charge(std::size_t bytes) noexcept;
+std::size_t charged_bytes() noexcept;
+std::size_t interned_count() noexcept;
+
+}  // namespace cache
+
 class SharedCollection;
 
 // A handle to an immutable unit collection; the null handle (all bits zero) reads as
@@ -31,20 +54,21 @@ class UnitRef {
   // any), owned otherwise.
   static UnitRef make(UnitCollection c);
 
-  UnitRef(const UnitRef& other) noexcept;
+  inline UnitRef(const UnitRef& other) noexcept;
   UnitRef(UnitRef&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
   UnitRef& operator=(const UnitRef& other) noexcept;
-  UnitRef& operator=(UnitRef&& other) noexcept;
-  ~UnitRef();
+  inline UnitRef& operator=(UnitRef&& other) noexcept;
+  inline ~UnitRef();
 
-  const SharedCollection& shared() const noexcept;
-  const UnitCollection& operator*() const noexcept;
+  inline const SharedCollection& shared() const noexcept;
+  inline const UnitCollection& operator*() const noexcept;
   const UnitCollection* operator->() const noexcept { return &**this; }
 
  private:
   friend class SharedCollection;
   explicit UnitRef(const SharedCollection* p) noexcept : p_(p) {}
-  void release() noexcept;
+  inline void release() noexcept;
+  void destroy() noexcept;  // the last handle to an owned collection is gone
 
   const SharedCollection* p_ = nullptr;
 };
@@ -67,11 +91,19 @@ class SharedCollection {
   std::uint64_t hash() const noexcept { return hash_; }
 
   // A handle to this collection; for an owned one, a new counted reference.
-  UnitRef ref() const noexcept;
+  UnitRef ref() const noexcept {
+    if (!interned_) references_.fetch_add(1, std::memory_order_relaxed);
+    return UnitRef(this);
+  }
 
   // The quick normalisation, and the full simplification of the collection (which
   // includes the quick one). Published once on an interned collection.
-  error::Result<UnitRef> quick_normalisation() const;
+  inline error::Result<UnitRef> quick_normalisation() const;
+  // The quick normalisation when it is published already, else null.
+  const SharedCollection* published_quick_normalisation() const noexcept {
+    if (!interned_ || !cache::enabled()) return nullptr;
+    return quick_.load(std::memory_order_acquire);
+  }
   error::Result<UnitRef> simplest_form(const StepAside& step_aside) const;
   // The text of the unit in one of the three forms. The view is into the published
   // text of an interned collection, or into `scratch`.
@@ -80,7 +112,7 @@ class SharedCollection {
   // Up to kMemos operations on this collection whose raw result is known, shared by
   // every thread; null when the operation is not among them.
   static constexpr std::size_t kMemos = 4;
-  const SharedCollection* memo(std::uint64_t other, std::uint8_t op) const noexcept;
+  inline const SharedCollection* memo(std::uint64_t other, std::uint8_t op) const noexcept;
   void add_memo(std::uint64_t other, std::uint8_t op, const SharedCollection* raw) const;
 
   SharedCollection(UnitCollection c, std::uint64_t hash, bool interned);
@@ -90,6 +122,7 @@ class SharedCollection {
 
  private:
   friend class UnitRef;
+  error::Result<UnitRef> compute_quick_normalisation(bool cached) const;
 
   UnitCollection collection_;
   std::uint64_t hash_;
@@ -109,23 +142,53 @@ class SharedCollection {
 bool identical(const UnitCollection& a, const UnitCollection& b) noexcept;
 std::uint64_t identity_hash(const UnitCollection& c) noexcept;
 
-namespace cache {
 
-// What every cache may hold in all: interned collections, published texts, memos
-// and parsed texts. Past either bound new entries are not kept; results are the same.
-inline constexpr std::size_t kMaxCollections = 16384;
-inline constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+// The empty unit every null handle reads as; immortal like an interned collection.
+const SharedCollection& empty_shared() noexcept;
 
-// Caching and interning on (the default) or off for the whole process. Off, every
-// result is computed afresh; the caches' results are compared against that.
-bool enabled() noexcept;
-void set_enabled(bool on) noexcept;
+// ---- Inline members: the hot path of every operation.
 
-// Charges `bytes` to the shared budget, or refuses when it would go past kMaxBytes.
-bool charge(std::size_t bytes) noexcept;
-std::size_t charged_bytes() noexcept;
-std::size_t interned_count() noexcept;
+UnitRef::UnitRef(const UnitRef& other) noexcept : p_(other.p_) {
+  if (p_ != nullptr && !p_->interned_) p_->references_.fetch_add(1, std::memory_order_relaxed);
+}
 
-}  // namespace cache
+UnitRef& UnitRef::operator=(UnitRef&& other) noexcept {
+  if (this != &other) {
+    release();
+    p_ = other.p_;
+    other.p_ = nullptr;
+  }
+  return *this;
+}
+
+UnitRef::~UnitRef() { release(); }
+
+void UnitRef::release() noexcept {
+  if (p_ != nullptr && !p_->interned_) destroy();
+}
+
+const SharedCollection& UnitRef::shared() const noexcept {
+  return p_ != nullptr ? *p_ : empty_shared();
+}
+
+const UnitCollection& UnitRef::operator*() const noexcept { return shared().collection(); }
+
+error::Result<UnitRef> SharedCollection::quick_normalisation() const {
+  const bool cached = interned_ && cache::enabled();
+  if (cached) {
+    if (const SharedCollection* q = quick_.load(std::memory_order_acquire)) return q->ref();
+  }
+  return compute_quick_normalisation(cached);
+}
+
+const SharedCollection* SharedCollection::memo(std::uint64_t other,
+                                               std::uint8_t op) const noexcept {
+  for (const auto& slot : memos_) {
+    const OperationMemo* m = slot.load(std::memory_order_acquire);
+    if (m == nullptr) return nullptr;
+    if (m->other == other && m->op == op) return m->raw;
+  }
+  return nullptr;
+}
 
 }  // namespace quarmel::unit

@@ -14,7 +14,7 @@ namespace {
 template <class Object>
 auto copy_record(PyObject* o) -> std::optional<decltype(Object::record)> {
   auto* obj = reinterpret_cast<Object*>(o);
-  module::SharedBorrow hold(obj->borrow);
+  module::BriefSharedHold hold(obj->borrow);
   if (!hold) {
     module::raise_already_mutably_borrowed();
     return std::nullopt;

@@ -9,7 +9,7 @@ namespace quarmel::module::quantity {
 PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
   return module::boundary([&]() -> PyObject* {
     auto* self = module::as_quarmel(o);
-    module::SharedBorrow hold(self->borrow);
+    module::BriefSharedHold hold(self->borrow);
     if (!hold) return module::raise_already_mutably_borrowed();
     auto other = quiet_unit_operand(other_object);
     if (auto answer = module::unless_usable(other)) return *answer;
