@@ -572,11 +572,14 @@ std::vector<Observation> run_corpus(const Corpus& corpus) {
 
 // ---- Comparing
 
+std::string describe_value(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%a (0x%016llx)", v, static_cast<unsigned long long>(bits(v)));
+  return text;
+}
+
 std::string describe_record(const Corpus& corpus, std::size_t i) {
-  char value[64];
-  std::snprintf(value, sizeof value, "%a (0x%016llx)", corpus.records[i].value,
-                static_cast<unsigned long long>(bits(corpus.records[i].value)));
-  return std::string(value) + " of " + corpus.names[corpus.unit_of[i]];
+  return describe_value(corpus.records[i].value) + " of " + corpus.names[corpus.unit_of[i]];
 }
 
 std::string describe_case(const Corpus& corpus, const Observation& o) {
@@ -584,7 +587,7 @@ std::string describe_case(const Corpus& corpus, const Observation& o) {
   auto operand = [&](std::size_t i) {
     if (!level) return describe_record(corpus, i);
     const auto& l = corpus.levels[i];
-    return logquantity::text(l) + " (0x" + std::to_string(bits(l.value)) + ")";
+    return describe_value(l.value) + " [" + std::string(l.unit.symbol) + "]";
   };
   std::string out = std::string(o.op) + "(" + operand(o.left);
   if (o.right != kNoOperand) out += ", " + operand(o.right);
