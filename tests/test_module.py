@@ -4,6 +4,7 @@ import gc
 import importlib
 import importlib.util
 import inspect
+import json
 import math
 import operator
 import sys
@@ -13,6 +14,7 @@ import pytest
 
 import quarmel
 from conftest import LogQuarmel, Quarmel, notes_of, qty, raises_exactly
+from helpers import run_python_json
 
 Py_TPFLAGS_IMMUTABLETYPE = 1 << 8
 Py_TPFLAGS_HEAPTYPE = 1 << 9
@@ -204,6 +206,110 @@ def test_no_index_so_a_quantity_is_not_an_integer_index():
         operator.index(Quarmel.empty())
     with pytest.raises(TypeError):
         [1, 2][Quarmel.empty() * 0]
+
+
+# -- zero-filled instances ----------------------------------------------------------------------
+
+# The types are mutable, so `__new__` can be given to them; object.__new__ then makes an
+# instance without any of the library's constructors, with its record all zero bits. That
+# must read as 0 in the empty unit (Quarmel), or 0 in a log unit with no symbol and base 0
+# (LogQuarmel). A type given `__new__` stays callable after `del`, so this runs apart.
+ZERO_FILLED_SCRIPT = """
+import copy, json, math, pickle, sys
+from helpers import exact_outcome
+from quarmel import LogQuarmel, Quarmel
+
+cls = {"Quarmel": Quarmel, "LogQuarmel": LogQuarmel}[sys.argv[1]]
+reference = {"Quarmel": lambda: Quarmel.empty() * 0.0,
+             "LogQuarmel": lambda: LogQuarmel.unit("B") * 0.0}[sys.argv[1]]
+unsafe = exact_outcome(lambda: object.__new__(cls))
+cls.__new__ = staticmethod(lambda c: object.__new__(c))
+
+def outcome(expression, make):
+    names = dict(globals(), x=make())  # fresh each time: an expression may change it
+    seen = exact_outcome(lambda: eval(expression, names))
+    assert seen[:2] != ["raised", "NameError"], (expression, seen)  # a slip in the table
+    return seen
+
+results = {e: [outcome(e, lambda: object.__new__(cls)), outcome(e, reference)]
+           for e in json.loads(sys.argv[2])}
+json.dump({"unsafe": unsafe, "results": results}, sys.stdout)
+"""
+
+ZERO_QUARMEL_EXPRESSIONS = [
+    "str(x)", "repr(x)", "x.latex()", "x.descriptive()", "format(x)", "format(x, '.3f')",
+    "format(x, '>14')", "f'{x:e}'", "float(x)", "int(x)", "bool(x)", "round(x)", "round(x, 2)",
+    "x.round_sfig(3)", "x.as_unit('')", "x.as_unit(Quarmel.empty())", "x.as_unit('m')",
+    "x.as_number()", "x.as_number('')", "x.as_number(scale=True)", "x.as_number('m')",
+    "x.as_unitless()", "x.as_base_units()", "x.simplify()", "(x.simplify_inplace(), x)",
+    "x.exp()", "x.log()", "x.log10()", "x.__exp__()", "x.__log__()", "x.__log10__()",
+    "x + x", "x + 1", "2 + x", "x + Quarmel.unit('m')", "x - x", "1 - x", "-x", "+x", "abs(x)",
+    "x * x", "x * 3", "3 * x", "x * Quarmel.unit('m')", "Quarmel.unit('ft') * x",
+    "x / x", "x / 2", "2 / x", "Quarmel.unit('s') / x", "x.__div__(2)", "x.__rdiv__(2)",
+    "x ** 2", "x ** 0.5", "x ** -1", "x ** x", "2 ** x", "Quarmel.unit('m') ** x",
+    "x == x", "x == 0", "x != 0", "x < 1", "x <= 0", "x > -1", "x >= 0", "x == Quarmel.empty()",
+    "x == Quarmel.unit('m')", "x < Quarmel.unit('m')",
+    "LogQuarmel.unit('dB') * x", "x * LogQuarmel.unit('dB')",
+    "(Quarmel.empty() * 5).as_unit(x)", "Quarmel.unit('m').as_number(x)",
+    "Quarmel.custom('zed', 'zd', x)", "Quarmel.custom('zed', 'zd', x) * Quarmel.unit('m')",
+    "x.__reduce__()", "pickle.dumps(x, 2)", "pickle.dumps(x, 5)",
+    "pickle.loads(pickle.dumps(x))", "copy.copy(x)", "copy.deepcopy(x)",
+]
+
+
+@pytest.fixture(scope="module")
+def zero_filled_quarmel():
+    return run_python_json(ZERO_FILLED_SCRIPT, "Quarmel", json.dumps(ZERO_QUARMEL_EXPRESSIONS))
+
+
+def test_object_new_refuses_a_type_without_new(zero_filled_quarmel):
+    outcome = zero_filled_quarmel["unsafe"]
+    assert outcome[:2] == ["raised", "TypeError"]
+    assert "is not safe" in outcome[2]
+
+
+@pytest.mark.parametrize("expression", ZERO_QUARMEL_EXPRESSIONS)
+def test_zero_filled_quarmel_behaves_as_zero_in_the_empty_unit(zero_filled_quarmel, expression):
+    zero_filled, zero = zero_filled_quarmel["results"][expression]
+    assert zero_filled == zero
+
+
+# A log quantity of 0 in bels shows the same numbers; its texts differ only by the symbol.
+ZERO_LOG_NUMBERS = [
+    "x.as_number()", "x.as_unitless()", "float(x)", "round(x)", "round(x, 2)", "abs(x)",
+    "x.exp()", "x.log()", "x.log10()", "x ** 2", "(x * 3).as_number()", "(-x).as_number()",
+    "(x + x).as_number()", "(x - x).as_number()", "(x / 4).as_number()", "x == x", "x < x",
+    "x * Quarmel.unit('m')", "Quarmel.unit('m') * x", "x.round_sfig(3)",
+]
+ZERO_LOG_TEXTS = [
+    "str(x)", "repr(x)", "format(x, '.3f')", "str(x + x)", "str(-x)", "str(x * 2)",
+    "str(x / 4)",
+]
+
+
+@pytest.fixture(scope="module")
+def zero_filled_log():
+    expressions = ZERO_LOG_NUMBERS + ZERO_LOG_TEXTS + ["pickle.loads(pickle.dumps(x))"]
+    return run_python_json(ZERO_FILLED_SCRIPT, "LogQuarmel", json.dumps(expressions))
+
+
+@pytest.mark.parametrize("expression", ZERO_LOG_NUMBERS)
+def test_zero_filled_log_quarmel_gives_the_numbers_of_zero(zero_filled_log, expression):
+    zero_filled, zero_bels = zero_filled_log["results"][expression]
+    assert zero_filled == zero_bels
+
+
+@pytest.mark.parametrize("expression", ZERO_LOG_TEXTS)
+def test_zero_filled_log_quarmel_texts_have_an_empty_symbol(zero_filled_log, expression):
+    zero_filled, zero_bels = zero_filled_log["results"][expression]
+    assert zero_bels[0] == "str" and zero_bels[1].endswith(" [B]")
+    assert zero_filled == ["str", zero_bels[1].replace(" [B]", " []")]
+
+
+def test_zero_filled_log_quarmel_pickles_to_a_unit_no_load_accepts(zero_filled_log):
+    # No log unit has an empty name, so the state is refused when read back, as a value error.
+    zero_filled, _ = zero_filled_log["results"]["pickle.loads(pickle.dumps(x))"]
+    assert zero_filled[:2] == ["raised", "ValueError"]
 
 
 # -- method tables and signatures ----------------------------------------------------------------

@@ -1,0 +1,163 @@
+"""The shared unit engine's promises: bounded caches, results independent of what was cached,
+zero-filled instances as zero, and per-thread state that leaves with its thread.
+
+Interning is process-wide, so whatever measures it runs in a fresh interpreter."""
+
+import pytest
+
+from helpers import run_python_json
+
+MIB = 2**20
+# The documented bounds of everything the engine keeps for the rest of the process.
+CACHE_BYTES = 16 * MIB
+MAX_INTERNED = 16384
+
+# -- the bound ------------------------------------------------------------------------------------
+
+# Distinct units of every kind the engine keeps something for: fractional powers (new
+# collections and their normalisations), customs (collections with their own texts), parsed
+# texts, and products of customs (memos). Printing publishes texts. Each is dropped at once.
+FILL_CODE = """
+import gc, json, random, sys
+from helpers import resident_bytes
+from quarmel import Quarmel
+
+m, s = Quarmel.unit("m"), Quarmel.unit("s")
+
+def fill(start, count, seed):
+    rng = random.Random(seed)
+    previous = Quarmel.custom("c", "c", m)
+    for i in range(start, start + count):
+        kind = i % 4
+        if kind == 0:
+            q = m ** (rng.random() * 7) * s ** (rng.random() - 2)
+        elif kind == 1:
+            q = previous = Quarmel.custom(f"c{i}", f"c{i}", 1.0 + i)
+        elif kind == 2:
+            q = Quarmel.unit(f"m.s-{i}")
+        else:
+            q = previous * Quarmel.custom(f"d{i}", f"d{i}", m ** 0.5) / s
+        str(q) if kind != 3 else q.latex()
+"""
+
+# Two batches of `count` distinct units each, after a warm-up that lets the interpreter's
+# own allocators settle on the same kind of work; prints each batch's growth.
+FILL_SCRIPT = FILL_CODE + """
+count = int(sys.argv[1])
+fill(0, 2000, 1)
+gc.collect()
+before = resident_bytes()
+fill(10_000_000, count, 2)
+gc.collect()
+first = resident_bytes()
+fill(20_000_000, count, 3)
+gc.collect()
+second = resident_bytes()
+json.dump({"first": first - before, "second": second - first}, sys.stdout)
+"""
+
+# The engine's observations, after `count` distinct units when given one (past the bound,
+# nothing new is kept) or in a process that never filled anything.
+SAMPLE_SCRIPT = FILL_CODE + """
+import helpers
+if len(sys.argv) > 1:
+    fill(0, int(sys.argv[1]), 4)
+json.dump(helpers.engine_observations(), sys.stdout)
+"""
+
+COUNT = 90_000
+
+
+@pytest.fixture(scope="module")
+def fill_growth():
+    return run_python_json(FILL_SCRIPT, str(COUNT))
+
+
+def test_past_the_bound_more_distinct_units_do_not_grow_the_process(fill_growth):
+    assert fill_growth["second"] < 8 * MIB, fill_growth
+
+
+def test_filling_the_caches_costs_what_their_bound_allows(fill_growth):
+    # Generous: allocator overhead on small entries and the tables' own slots, over the
+    # bytes charged; far below what keeping every one of the units would take.
+    assert fill_growth["first"] < 3 * CACHE_BYTES + MAX_INTERNED * 1024, fill_growth
+
+
+def test_results_after_the_bound_are_those_of_a_process_that_never_filled_it():
+    filled = run_python_json(SAMPLE_SCRIPT, str(COUNT))
+    fresh = run_python_json(SAMPLE_SCRIPT)
+    for (label, after_bound), (same_label, never_filled) in zip(filled, fresh, strict=True):
+        assert label == same_label
+        assert after_bound == never_filled, label
+
+
+# -- results independent of what was cached -------------------------------------------------------
+
+ORDER_SCRIPT = """
+import json, sys
+import helpers
+runs = [helpers.engine_observations(reverse=r) for r in {reverse_runs}]
+json.dump(runs, sys.stdout)
+"""
+
+
+def test_results_are_the_same_cold_warm_and_in_a_fresh_process_in_reverse_order():
+    cold, warm = run_python_json(ORDER_SCRIPT.format(reverse_runs=[False, False]))
+    (reversed_fresh,) = run_python_json(ORDER_SCRIPT.format(reverse_runs=[True]))
+    assert [label for label, _ in cold] == [label for label, _ in reversed_fresh]
+    for (label, a), (_, b), (_, c) in zip(cold, warm, reversed_fresh, strict=True):
+        assert a == b, f"{label}: warm differs from cold"
+        assert a == c, f"{label}: a fresh process in reverse order differs"
+
+
+# -- thread exit ----------------------------------------------------------------------------------
+
+# Every thread works over the same units, whose interned results the warm-up has made, so
+# what could stay behind is only the threads' own: their remembered operations (each left
+# operand is used in more operations than its shared memos hold, which sends the rest to the
+# per-thread table) and their cached instances.
+THREAD_SCRIPT = """
+import gc, json, random, sys, threading
+from helpers import resident_bytes
+from quarmel import Quarmel
+
+m = Quarmel.unit("m")
+units = [Quarmel.unit(w) for w in ("m", "s", "kg", "ft", "lb", "J", "W", "mi/hr", "K", "A")]
+units += [Quarmel.custom(f"t{{i}}", f"t{{i}}", m ** (0.25 * (i + 1))) for i in range(10)]
+units += [m ** 0.5, units[1] ** -1.5, units[3] ** (1 / 3)]
+work = [(a, b, op) for a in units for b in units for op in range(3)]
+
+def run(seed, steps):
+    rng = random.Random(seed)
+    for a, b, op in rng.sample(work, steps):
+        if op == 0:
+            r = a * b * a
+        elif op == 1:
+            r = a / b
+        else:
+            r = a ** 2 * b ** 0.5
+        r.as_number()
+
+def in_threads(first, count, together, steps):
+    for k in range(first, first + count, together):
+        threads = [threading.Thread(target=run, args=(k + j, steps)) for j in range(together)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+
+run(0, len(work))
+in_threads(1000, 30, {together}, {steps})
+gc.collect()
+before = resident_bytes()
+in_threads(2000, {threads}, {together}, {steps})
+gc.collect()
+after = resident_bytes()
+json.dump({{"growth": after - before}}, sys.stdout)
+"""
+
+
+@pytest.mark.parametrize("together", [1, 4], ids=["one at a time", "four at a time"])
+def test_joined_threads_leave_no_per_thread_state_behind(together):
+    measured = run_python_json(THREAD_SCRIPT.format(threads=300, together=together, steps=400))
+    assert measured["growth"] < 3 * MIB, measured
