@@ -1,6 +1,8 @@
 // Argument matching, text signatures and the text and 32-bit integer conversions.
 #include "module/args.hh"
 
+#include <cstring>
+
 #include <climits>
 #include <deque>
 #include <mutex>
@@ -176,6 +178,19 @@ PyObject* compare_doubles(double a, double b, int op) noexcept {
     case Py_GE: return new_bool(a >= b);
     default: return raise_internal(error::internal_failure("invalid compareop"));
   }
+}
+
+PyObject* new_str(std::string_view utf8, const char* errors) noexcept {
+  // Texts are nearly always ASCII: copied straight into a compact str, without the
+  // decoder's error machinery.
+  unsigned char any = 0;
+  for (char c : utf8) any |= static_cast<unsigned char>(c);
+  if (any < 0x80) {
+    PyObject* s = PyUnicode_New(static_cast<Py_ssize_t>(utf8.size()), 127);
+    if (s && !utf8.empty()) std::memcpy(PyUnicode_DATA(s), utf8.data(), utf8.size());
+    return s;
+  }
+  return PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), errors);
 }
 
 }  // namespace quarmel::module

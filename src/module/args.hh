@@ -53,6 +53,8 @@ std::optional<std::int32_t> int32_argument(PyObject* o, const char* param) noexc
 // The conversions without the note, for operand coercion.
 std::optional<std::string_view> utf8_of(PyObject* str) noexcept;   // str must be a str
 std::optional<std::int32_t> int32_of(PyObject* integer) noexcept;  // integer must be an int
+// A new str of UTF-8 text, invalid bytes handled as `errors` says ("replace", "strict").
+PyObject* new_str(std::string_view utf8, const char* errors) noexcept;
 
 // Raises "'<type>' object is not an instance of '<expected>'".
 PyObject* raise_not_instance(PyObject* o, const char* expected) noexcept;

@@ -25,12 +25,12 @@ namespace quarmel::module {
 // finalisation may begin between the check and the request.
 //
 // So the work runs to its end (every object it built destroyed, the access to
-// self given back, its outcome left in a heap block), and only then does
-// `lock_releasing_method` ask for the lock, from a frame that is not noexcept,
-// whose locals are trivially destructible and which the interpreter calls
-// directly (or through `lock_releasing_slot`, which is no different). An unwind
-// there passes through without running anything; the block is then never freed,
-// as the thread's own Python frames are not.
+// self given back, its outcome built in raw bytes of the calling frame), and only
+// then does `lock_releasing_method` ask for the lock, from a frame that is not
+// noexcept, whose locals are trivially destructible and which the interpreter
+// calls directly (or through `lock_releasing_slot`, which is no different). An
+// unwind there passes through without running anything; what the outcome owns is
+// then never freed, as the thread's own Python frames are not.
 
 // Gives up the interpreter lock at most once; whoever owns this takes it back.
 struct LockRelease {
@@ -53,16 +53,21 @@ struct Finished {
   bool out_of_memory = false;
 };
 
-// Runs `work(record, step_aside)` under the access to self. Entered with the lock;
-// may return without it (lock.saved set), having touched no Python object since.
-// Null, with the exception set and the lock held, when nothing ran.
+// Raw bytes for a Finished<R>: trivially destructible, so the frame that holds them
+// stays so.
+template <class R>
+struct FinishedStorage {
+  alignas(Finished<R>) unsigned char bytes[sizeof(Finished<R>)];
+};
+static_assert(std::is_trivially_destructible_v<FinishedStorage<int>>);
+
+// Runs `work(record, step_aside)` under the access to self, leaving its outcome in
+// `storage`. Entered with the lock; may return without it (lock.saved set), having
+// touched no Python object since. Null, with the exception set and the lock held,
+// when nothing ran.
 template <class Object, Access access, auto work, class R>
-Finished<R>* run_work(PyObject* self, LockRelease& lock) noexcept {
-  auto* done = new (std::nothrow) Finished<R>;
-  if (!done) {
-    PyErr_NoMemory();
-    return nullptr;
-  }
+Finished<R>* run_work(PyObject* self, LockRelease& lock, FinishedStorage<R>& storage) noexcept {
+  auto* done = new (storage.bytes) Finished<R>;
   auto* obj = reinterpret_cast<Object*>(self);
   const auto compute = [&]() noexcept {
     try {
@@ -76,7 +81,7 @@ Finished<R>* run_work(PyObject* self, LockRelease& lock) noexcept {
   if constexpr (access == Access::Shared) {
     SharedBorrow hold(obj->borrow);
     if (!hold) {
-      delete done;
+      done->~Finished<R>();
       raise_already_mutably_borrowed();
       return nullptr;
     }
@@ -84,7 +89,7 @@ Finished<R>* run_work(PyObject* self, LockRelease& lock) noexcept {
   } else {
     ExclusiveBorrow hold(obj->borrow);
     if (!hold) {
-      delete done;
+      done->~Finished<R>();
       raise_already_borrowed();
       return nullptr;
     }
@@ -96,13 +101,16 @@ Finished<R>* run_work(PyObject* self, LockRelease& lock) noexcept {
 // With the lock held again: turns the outcome into the method's result or exception.
 template <auto finish, class R>
 PyObject* finish_work(Finished<R>* done) noexcept {
-  std::unique_ptr<Finished<R>> owned(done);
+  struct Destroy {
+    Finished<R>* p;
+    ~Destroy() { p->~Finished<R>(); }
+  } owned{done};
   return boundary([&]() -> PyObject* {
-    if (owned->out_of_memory) return PyErr_NoMemory();
-    if (!owned->result) {
+    if (owned.p->out_of_memory) return PyErr_NoMemory();
+    if (!owned.p->result) {
       return raise_internal(error::internal_failure("unexpected C++ exception in native code"));
     }
-    R& r = *owned->result;
+    R& r = *owned.p->result;
     if (!r) return raise_failure(r);
     return finish(std::move(r.value()));
   });
@@ -116,7 +124,8 @@ PyObject* lock_releasing_method(PyObject* self, PyObject*) {
   using Record = decltype(std::declval<Object&>().record);
   using R = decltype(work(std::declval<Record&>(), std::declval<unit::StepAside>()));
   LockRelease lock;
-  Finished<R>* done = run_work<Object, access, work, R>(self, lock);
+  FinishedStorage<R> storage;
+  Finished<R>* done = run_work<Object, access, work, R>(self, lock, storage);
   if (lock.saved) PyEval_RestoreThread(lock.saved);  // a finalising interpreter may end us here
   if (!done) return nullptr;
   return finish_work<finish, R>(done);

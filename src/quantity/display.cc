@@ -37,7 +37,8 @@ error::Result<ShownForm> shown_form(QuarmelRecord& record, const unit::StepAside
 }
 
 std::string value_and_unit(double value, const char* separator, std::string_view unit_text) {
-  std::string out = unit::number_text(value);
+  std::string out;
+  unit::append_number_text(out, value);
   out += separator;
   out += unit_text;
   return out;

@@ -15,11 +15,27 @@ namespace {
 // A text and what it parses to; `unit` is null for a text that names no unit.
 struct ParsedText {
   std::uint64_t text_hash;
+  std::uint64_t packed;  // the text's bytes when it has at most 8, else 0
   std::string text;
   const SharedCollection* unit;
 
   std::uint64_t hash() const noexcept { return text_hash; }
 };
+
+// Most unit texts are short ("km", "m/s", "kg.m2"): their bytes, packed into a word,
+// are both the key and, mixed, the hash, so a lookup compares one word.
+constexpr std::size_t kPackedText = 8;
+
+std::uint64_t packed_bytes(std::string_view text) noexcept {
+  std::uint64_t packed = 0;
+  std::memcpy(&packed, text.data(), text.size());
+  return packed;
+}
+
+std::uint64_t packed_hash(std::uint64_t packed, std::size_t size) noexcept {
+  std::uint64_t h = (packed ^ (static_cast<std::uint64_t>(size) << 59)) * 0x9e3779b97f4a7c15ULL;
+  return h ^ (h >> 29);
+}
 
 constinit PublishedTable<ParsedText, 2 * kMaxRememberedTexts> g_parsed;
 
@@ -32,8 +48,14 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
     if (!parsed) return std::nullopt;
     return UnitRef::make(std::move(*parsed));
   }
-  const std::uint64_t hash = std::hash<std::string_view>{}(text);
-  const auto same_text = [&](const ParsedText& e) { return std::string_view(e.text) == text; };
+  const bool short_text = text.size() <= kPackedText;
+  const std::uint64_t packed = short_text ? packed_bytes(text) : 0;
+  const std::uint64_t hash = short_text ? packed_hash(packed, text.size())
+                                        : std::hash<std::string_view>{}(text);
+  const auto same_text = [&](const ParsedText& e) {
+    if (short_text) return e.packed == packed && e.text.size() == text.size();
+    return std::string_view(e.text) == text;
+  };
   if (const ParsedText* e = g_parsed.find(hash, same_text)) {
     if (e->unit == nullptr) return std::nullopt;
     return e->unit->ref();
@@ -48,7 +70,7 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
       hash, same_text,
       [&]() -> const ParsedText* {
         if (!cache::charge(sizeof(ParsedText) + text.size())) return nullptr;
-        return new ParsedText{hash, std::string(text), unit};
+        return new ParsedText{hash, packed, std::string(text), unit};
       },
       kMaxRememberedTexts);
   return result;

@@ -21,7 +21,7 @@ std::optional<LogQuarmelRecord> other_argument(PyObject* o) {
 }
 
 PyObject* decoded(const std::string& s) {
-  return PyUnicode_DecodeUTF8(s.data(), Py_ssize_t(s.size()), "strict");
+  return module::new_str(s, "strict");
 }
 
 }  // namespace

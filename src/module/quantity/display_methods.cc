@@ -14,7 +14,7 @@ namespace quarmel::module::quantity {
 namespace {
 
 PyObject* decoded(const std::string& s) {
-  return PyUnicode_DecodeUTF8(s.data(), Py_ssize_t(s.size()), "replace");
+  return module::new_str(s, "replace");
 }
 
 PyObject* text_or_raise(const error::Result<std::string>& r) {
