@@ -27,6 +27,7 @@ import platform
 import subprocess
 import sys
 import time
+import random
 import timeit
 
 PEERS = ("pint", "astropy", "unyt")
@@ -297,14 +298,45 @@ def distinct_unit_series(timing):
     return rows
 
 
+# Two-letter lengths that the parser reads the same way as "km" (a prefix and the metre):
+# texts of one length made from them are all different, so none was seen before.
+FRESH_TERMS = ("km", "cm", "mm", "dm", "hm", "Mm", "Gm", "nm", "pm", "Tm")
+
+
+def fresh_texts(terms, count, rng):
+    return [".".join(rng.choice(FRESH_TERMS) for _ in range(terms)) for _ in range(count)]
+
+
+def first_sight_seconds(timing, terms, rng):
+    """Seconds per Quarmel.unit of a text never seen before: the parser's own cost, plus
+    the miss in the table of remembered texts and the making of the unit."""
+    from quarmel import Quarmel as Q
+    count = 200 if timing.quick else 4000
+    best = None
+    for _ in range(timing.repeat):
+        texts = fresh_texts(terms, count, rng)
+        start = timing.clock()
+        for t in texts:
+            Q.unit(t)
+        middle = timing.clock()
+        for t in texts:
+            pass
+        loop = timing.clock() - middle
+        seconds = max(middle - start - loop, 0.0) / count
+        best = seconds if best is None else min(best, seconds)
+    return best
+
+
 def text_length_series(timing):
     from quarmel import Quarmel as Q
+    rng = random.Random(20261217)
     rows = []
     for k in TEXT_TERMS:
         text = ".".join(["km"] * k)
         ns = {"Q": Q, "text": text}
         eval("Q.unit(text)", dict(ns))
-        rows.append({"terms": k, "chars": len(text), "seconds": timing.per_op("Q.unit(text)", ns)})
+        rows.append({"terms": k, "chars": len(text), "seconds": timing.per_op("Q.unit(text)", ns),
+                     "fresh": first_sight_seconds(timing, k, rng)})
     return rows
 
 
@@ -458,8 +490,13 @@ def report(args, libraries, peers, results, memory, distinct, lengths, loads):
     out.append("### quarmel: cost of `Quarmel.unit(text)` against the length of the text")
     out.append("")
     rows = [[f'"km" x {r["terms"]}', str(r["chars"]), ns_text(r["seconds"]),
-             f"{r['seconds'] * 1e9 / r['chars']:.1f}"] for r in lengths]
-    out.append(table(["text (terms joined by '.')", "characters", "ns", "ns per character"], rows))
+             ns_text(r["fresh"]), f"{r['fresh'] * 1e9 / r['chars']:.1f}"] for r in lengths]
+    out.append(table(["text (terms joined by '.')", "characters", "ns, seen before",
+                      "ns, first sight", "first sight: ns per character"], rows))
+    out.append("")
+    out.append("Seen before: the same text again, answered from the table of parsed texts (texts "
+               "of up to 128 bytes). First sight: each call a different text of the same length, "
+               f"terms drawn from {', '.join(FRESH_TERMS)}: the parser's own cost.")
     out.append("")
 
     out.append("### Targets")
@@ -496,7 +533,7 @@ def targets(results, peers, memory, distinct, lengths):
                 for k in ("q * r", "q / r", "q + r", "q == r", "as_unit(text)"))
     lines.append(f"- the same cost for 1 and {distinct[-1]['n']} distinct units (taken as within "
                  f"1.25x): {', '.join(flat)}; {'holds' if worst <= 1.25 else 'missed'}")
-    per_char = [r["seconds"] / r["chars"] for r in lengths]
+    per_char = [r["fresh"] / r["chars"] for r in lengths]
     growth = per_char[-1] / per_char[len(per_char) // 2]
     lines.append(f"- parsing linear in the text: ns per character at {lengths[-1]['chars']} "
                  f"characters / at {lengths[len(lengths) // 2]['chars']}: {growth:.2f}, "
