@@ -43,15 +43,7 @@ void InstanceCache::clear() noexcept {
 
 #if !defined(Py_GIL_DISABLED) && !defined(Py_TRACE_REFS)
 
-// With the GIL only the thread that holds it makes or releases instances, so one
-// cache serves the whole process without a thread-local lookup on every new
-// quantity. It is kept for the life of the process, like the types it refers to.
-InstanceCache* current_instance_cache() noexcept {
-  static InstanceCache* const shared = new InstanceCache();
-  return shared;
-}
-
-InstanceCache* attach_instance_cache() noexcept { return current_instance_cache(); }
+constinit InstanceCache g_process_cache;
 
 #else
 

@@ -47,11 +47,22 @@ class InstanceCache {
 
  private:
   struct Stack {
-    PyObject* items[kCapacity];
+    PyObject* items[kCapacity] = {};
     int size = 0;
   };
   Stack stacks_[2];
 };
+
+#if !defined(Py_GIL_DISABLED) && !defined(Py_TRACE_REFS)
+
+// With the GIL only the thread that holds it makes or releases instances, so one
+// cache serves the whole process, without a thread-local lookup for every new
+// quantity. It is kept for the life of the process, like the types it refers to.
+extern constinit InstanceCache g_process_cache;
+inline InstanceCache* current_instance_cache() noexcept { return &g_process_cache; }
+inline InstanceCache* attach_instance_cache() noexcept { return &g_process_cache; }
+
+#else
 
 // The calling thread's cache, or null when it has none: before first use on
 // the thread, or once its thread state was cleared. Never raises.
@@ -60,5 +71,7 @@ InstanceCache* current_instance_cache() noexcept;
 // The same, attaching a new cache to the calling thread's state when it has
 // none yet and can have one. Keeps any pending exception as it was.
 InstanceCache* attach_instance_cache() noexcept;
+
+#endif
 
 }  // namespace quarmel::module

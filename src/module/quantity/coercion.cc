@@ -86,6 +86,18 @@ std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
 }
 
 module::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o) {
+  if (module::is_quarmel(o)) {  // the common case, copied without the general path
+    auto* obj = reinterpret_cast<module::QuarmelObject*>(o);
+    module::BriefSharedHold hold(obj->borrow);
+    module::SlotOperand<UnitCoercible> slot;
+    if (hold) {
+      slot.operand.emplace(UnitCoercible{obj->record});
+    } else {
+      module::raise_already_mutably_borrowed();
+      slot.refused = true;
+    }
+    return slot;
+  }
   const bool quantity = module::is_quarmel(o) || module::is_log_quarmel(o);
   if (!quantity && !PyFloat_Check(o) && !PyLong_Check(o) && !PyUnicode_Check(o)) return {};
   // Built in place: the record is not moved again on its way to the operation.
