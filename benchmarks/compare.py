@@ -319,7 +319,7 @@ def first_sight_seconds(timing, terms, rng):
         for t in texts:
             Q.unit(t)
         middle = timing.clock()
-        for t in texts:
+        for _t in texts:
             pass
         loop = timing.clock() - middle
         seconds = max(middle - start - loop, 0.0) / count

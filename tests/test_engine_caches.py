@@ -73,10 +73,17 @@ def fill_growth():
     return run_python_json(FILL_SCRIPT, str(COUNT))
 
 
+# AddressSanitizer keeps freed memory in quarantine and maps shadow memory as it goes, so
+# the resident set says nothing about what the process keeps.
+NO_RSS_UNDER_ASAN = "resident-set growth measures the sanitizer's quarantine"
+
+
+@pytest.mark.no_asan(NO_RSS_UNDER_ASAN)
 def test_past_the_bound_more_distinct_units_do_not_grow_the_process(fill_growth):
     assert fill_growth["second"] < 8 * MIB, fill_growth
 
 
+@pytest.mark.no_asan(NO_RSS_UNDER_ASAN)
 def test_filling_the_caches_costs_what_their_bound_allows(fill_growth):
     # Generous: allocator overhead on small entries and the tables' own slots, over the
     # bytes charged; far below what keeping every one of the units would take.
@@ -157,6 +164,7 @@ json.dump({{"growth": after - before}}, sys.stdout)
 """
 
 
+@pytest.mark.no_asan(NO_RSS_UNDER_ASAN)
 @pytest.mark.parametrize("together", [1, 4], ids=["one at a time", "four at a time"])
 def test_joined_threads_leave_no_per_thread_state_behind(together):
     measured = run_python_json(THREAD_SCRIPT.format(threads=300, together=together, steps=400))

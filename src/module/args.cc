@@ -1,9 +1,8 @@
 // Argument matching, text signatures and the text and 32-bit integer conversions.
 #include "module/args.hh"
 
-#include <cstring>
-
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <mutex>
 

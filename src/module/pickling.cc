@@ -327,8 +327,7 @@ PyObject* reduce_quarmel(QuarmelObject* self) {
     PyTuple_SET_ITEM(units.get(), i++, entry.release());
   }
   return reduce_with(tuple_of(version_of(), text_of(kQuarmelKind), bits_of(r.value),
-                              bits_of(u.scale), dimensions_of(u.dimensions),
-                              std::move(units)));
+                              bits_of(u.scale), dimensions_of(u.dimensions), std::move(units)));
 }
 
 PyObject* reduce_log_quarmel(LogQuarmelObject* self) {

@@ -6,7 +6,6 @@
 
 namespace quarmel::quantity {
 
-
 error::Result<double> converted_value(const QuarmelRecord& q, const unit::UnitCollection& t) {
   if (!unit::single_unit::same_dimensions(q.unit->dimensions, t.dimensions)) {
     return error::incompatible_units(unit::as_string(*q.unit), unit::as_string(t));

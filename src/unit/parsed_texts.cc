@@ -50,8 +50,8 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
   }
   const bool short_text = text.size() <= kPackedText;
   const std::uint64_t packed = short_text ? packed_bytes(text) : 0;
-  const std::uint64_t hash = short_text ? packed_hash(packed, text.size())
-                                        : std::hash<std::string_view>{}(text);
+  const std::uint64_t hash =
+      short_text ? packed_hash(packed, text.size()) : std::hash<std::string_view>{}(text);
   const auto same_text = [&](const ParsedText& e) {
     if (short_text) return e.packed == packed && e.text.size() == text.size();
     return std::string_view(e.text) == text;

@@ -54,8 +54,7 @@ UnitRef remembered(const SharedCollection& left, std::uint64_t other, bool other
 
 UnitRef algebra::product_slow(const UnitRef& a, const UnitRef& b) {
   const SharedCollection& right = b.shared();
-  return remembered(a.shared(), key_of(right), right.interned(), kProduct,
-                    [&] { return *a * *b; });
+  return remembered(a.shared(), key_of(right), right.interned(), kProduct, [&] { return *a * *b; });
 }
 
 UnitRef algebra::quotient_slow(const UnitRef& a, const UnitRef& b) {

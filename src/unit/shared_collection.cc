@@ -49,8 +49,7 @@ UnitRef publish(std::atomic<const SharedCollection*>& slot, UnitRef made) {
   const SharedCollection& m = made.shared();
   if (!m.interned()) return made;
   const SharedCollection* expected = nullptr;
-  slot.compare_exchange_strong(expected, &m, std::memory_order_release,
-                               std::memory_order_acquire);
+  slot.compare_exchange_strong(expected, &m, std::memory_order_release, std::memory_order_acquire);
   return made;
 }
 
@@ -150,12 +149,9 @@ namespace {
 
 std::string render(const UnitCollection& c, TextForm form) {
   switch (form) {
-    case TextForm::Latex:
-      return as_latex(c);
-    case TextForm::Descriptive:
-      return as_descriptive_string(c);
-    case TextForm::Plain:
-      break;
+    case TextForm::Latex: return as_latex(c);
+    case TextForm::Descriptive: return as_descriptive_string(c);
+    case TextForm::Plain: break;
   }
   return as_string(c);
 }

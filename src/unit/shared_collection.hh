@@ -142,7 +142,6 @@ class SharedCollection {
 bool identical(const UnitCollection& a, const UnitCollection& b) noexcept;
 std::uint64_t identity_hash(const UnitCollection& c) noexcept;
 
-
 // The empty unit every null handle reads as; immortal like an interned collection.
 const SharedCollection& empty_shared() noexcept;
 

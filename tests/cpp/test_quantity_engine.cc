@@ -73,7 +73,8 @@ TEST(ConvertedValue, ShiftsTheZeroOnlyBetweenPlainTemperatures) {
 
 TEST(ConvertedValue, AppliesOffsetsInTheOrderProductSubtractionAdditionDivision) {
   for (double celsius : {1.0, -40.0, 37.5, 100.0}) {
-    auto value = quantity::converted_value(quantity_of(celsius, "°C"), *quantity_of(1.0, "°F").unit);
+    auto value =
+        quantity::converted_value(quantity_of(celsius, "°C"), *quantity_of(1.0, "°F").unit);
     ASSERT_TRUE(value.ok());
     const double expected =
         (kFahrenheitOffset + (celsius * 1.0 - kCelsiusOffset)) / kFahrenheitScale;

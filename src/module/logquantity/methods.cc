@@ -20,9 +20,7 @@ std::optional<LogQuarmelRecord> other_argument(PyObject* o) {
   return record;
 }
 
-PyObject* decoded(const std::string& s) {
-  return module::new_str(s, "strict");
-}
+PyObject* decoded(const std::string& s) { return module::new_str(s, "strict"); }
 
 }  // namespace
 

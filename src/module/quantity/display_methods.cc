@@ -13,9 +13,7 @@ namespace quarmel::module::quantity {
 
 namespace {
 
-PyObject* decoded(const std::string& s) {
-  return module::new_str(s, "replace");
-}
+PyObject* decoded(const std::string& s) { return module::new_str(s, "replace"); }
 
 PyObject* text_or_raise(const error::Result<std::string>& r) {
   if (!r) return module::raise_failure(r);
