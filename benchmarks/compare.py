@@ -280,6 +280,19 @@ def time_operations(libraries, timing, log):
     return results
 
 
+def best_of(kept, new):
+    """The smaller figure of each pair, through nested dicts and lists of rows."""
+    if kept is None:
+        return new
+    if isinstance(new, dict):
+        return {k: best_of(kept.get(k), v) for k, v in new.items()}
+    if isinstance(new, list):
+        return [best_of(a, b) for a, b in zip(kept, new, strict=True)]
+    if isinstance(new, float):
+        return min(kept, new)
+    return new
+
+
 def distinct_unit_series(timing):
     from quarmel import Quarmel as Q
     rows = []
@@ -335,8 +348,11 @@ def text_length_series(timing):
         text = ".".join(["km"] * k)
         ns = {"Q": Q, "text": text}
         eval("Q.unit(text)", dict(ns))
-        rows.append({"terms": k, "chars": len(text), "seconds": timing.per_op("Q.unit(text)", ns),
-                     "fresh": first_sight_seconds(timing, k, rng)})
+        rows.append({"terms": k, "chars": len(text), "seconds": timing.per_op("Q.unit(text)", ns)})
+    # Afterwards: the fresh texts fill the bounded table of parsed texts, and a text first
+    # seen past that bound is parsed on every call.
+    for row in rows:
+        row["fresh"] = first_sight_seconds(timing, row["terms"], rng)
     return rows
 
 
@@ -569,6 +585,9 @@ def main():
     parser.add_argument("--quick", action="store_true",
                         help="quarmel and floats only, a few iterations (checks the harness runs)")
     parser.add_argument("--repeat", type=int, default=None, help="repeats; the best is kept")
+    parser.add_argument("--passes", type=int, default=None,
+                        help="rounds of the operation table and the series; each figure keeps "
+                             "its best round (default 3, 1 with --quick)")
     parser.add_argument("--min-seconds", type=float, default=0.05,
                         help="minimum duration of one repeat")
     parser.add_argument("--wall-clock", action="store_true",
@@ -601,6 +620,8 @@ def main():
         return 0
     if args.repeat is None:
         args.repeat = 3 if args.quick else 7
+    if args.passes is None:
+        args.passes = 1 if args.quick else 3
     if args.memory_count is None:
         args.memory_count = 5_000 if args.quick else MEMORY_COUNT
 
@@ -610,13 +631,17 @@ def main():
     loads = [os.getloadavg()[0]]
     clock = time.perf_counter if args.wall_clock else time.process_time
     timing = Timing(args.quick, args.min_seconds, args.repeat, clock)
-    log("timing operations")
-    results = time_operations(libraries, timing, log)
+    # A shared machine slows whole stretches of a run: each figure keeps its best round.
+    results, distinct = None, None
+    for round_number in range(args.passes):
+        log(f"timing operations, round {round_number + 1} of {args.passes}")
+        results = best_of(results, time_operations(libraries, timing, log))
+        log("distinct-unit series")
+        distinct = best_of(distinct, distinct_unit_series(timing))
     log("memory per quantity")
     memory = {lib: (memory_of(lib, args.memory_count, "rss"),
                     memory_of(lib, args.memory_count, "tracemalloc")) for lib in libraries}
-    log("distinct-unit and text-length series")
-    distinct = distinct_unit_series(timing)
+    log("text-length series")
     lengths = text_length_series(timing)
     loads.append(os.getloadavg()[0])
     print(report(args, libraries, peers, results, memory, distinct, lengths, loads))
