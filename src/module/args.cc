@@ -53,8 +53,8 @@ void raise_missing(const MethodSpec& spec, const Args& out) noexcept {
 
 }  // namespace
 
-bool match_arguments(const MethodSpec& spec, PyObject* const* args, Py_ssize_t nargsf,
-                     PyObject* kwnames, Args& out) noexcept {
+bool match_arguments_in_general(const MethodSpec& spec, PyObject* const* args, Py_ssize_t nargsf,
+                                PyObject* kwnames, Args& out) noexcept {
   const Py_ssize_t nargs = PyVectorcall_NARGS(static_cast<std::size_t>(nargsf));
   const std::size_t nparams = spec.params.size();
   if (nargs > Py_ssize_t(nparams)) {
@@ -126,6 +126,10 @@ PyObject* raise_not_instance(PyObject* o, const char* expected) noexcept {
 }
 
 std::optional<std::string_view> utf8_of(PyObject* str) noexcept {
+  if (PyUnicode_IS_COMPACT_ASCII(str)) {  // ASCII is its own UTF-8, stored in place
+    return std::string_view(static_cast<const char*>(PyUnicode_DATA(str)),
+                            static_cast<std::size_t>(PyUnicode_GET_LENGTH(str)));
+  }
   Py_ssize_t size = 0;
   // The UTF-8 form is cached inside the str object, which the caller keeps alive.
   const char* data = PyUnicode_AsUTF8AndSize(str, &size);

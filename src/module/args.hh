@@ -39,8 +39,18 @@ struct Args {
 
 // Matches vectorcall arguments to the parameters; on failure raises the
 // TypeError with the method's full name ("Quarmel.unit()") and returns false.
-bool match_arguments(const MethodSpec& spec, PyObject* const* args, Py_ssize_t nargsf,
-                     PyObject* kwnames, Args& out) noexcept;
+bool match_arguments_in_general(const MethodSpec& spec, PyObject* const* args, Py_ssize_t nargsf,
+                                PyObject* kwnames, Args& out) noexcept;
+// Every parameter given by position and no keyword, the usual call, needs no matching.
+inline bool match_arguments(const MethodSpec& spec, PyObject* const* args, Py_ssize_t nargsf,
+                            PyObject* kwnames, Args& out) noexcept {
+  const Py_ssize_t nargs = PyVectorcall_NARGS(static_cast<std::size_t>(nargsf));
+  if (kwnames == nullptr && nargs == static_cast<Py_ssize_t>(spec.params.size())) {
+    for (Py_ssize_t i = 0; i < nargs; ++i) out.values[i] = args[i];
+    return true;
+  }
+  return match_arguments_in_general(spec, args, nargsf, kwnames, out);
+}
 
 // "unit($cls, unit_name_or_symbol)\n--\n\n", built from the parameter table.
 std::string text_signature(const MethodSpec& spec);
