@@ -28,7 +28,9 @@ constexpr std::size_t kPackedText = 8;
 
 std::uint64_t packed_bytes(std::string_view text) noexcept {
   std::uint64_t packed = 0;
-  std::memcpy(&packed, text.data(), text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+  }
   return packed;
 }
 
