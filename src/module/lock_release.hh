@@ -1,7 +1,6 @@
 // Methods whose work may give up the interpreter lock, and the one frame that takes it back.
 #pragma once
 
-#include <memory>
 #include <new>
 #include <optional>
 #include <type_traits>

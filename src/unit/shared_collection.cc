@@ -42,17 +42,6 @@ std::size_t footprint(const UnitCollection& c) noexcept {
   return sizeof(SharedCollection) + c.units.size() * sizeof(UnitEntry);
 }
 
-// A derived collection published once on `self`: the one already published, or
-// `made` interned and published (both sides of a race publish the same interned
-// collection, since equal bits intern to one object).
-UnitRef publish(std::atomic<const SharedCollection*>& slot, UnitRef made) {
-  const SharedCollection& m = made.shared();
-  if (!m.interned()) return made;
-  const SharedCollection* expected = nullptr;
-  slot.compare_exchange_strong(expected, &m, std::memory_order_release, std::memory_order_acquire);
-  return made;
-}
-
 }  // namespace
 
 bool identical(const UnitCollection& a, const UnitCollection& b) noexcept {
@@ -111,12 +100,6 @@ SharedCollection::SharedCollection(UnitCollection c, std::uint64_t hash, bool in
       interned_(interned),
       representable_(unit::representable(collection_)) {}
 
-SharedCollection::~SharedCollection() {
-  // Only owned collections die, and they never publish anything.
-  for (auto& t : texts_) delete t.load(std::memory_order_relaxed);
-  for (auto& m : memos_) delete m.load(std::memory_order_relaxed);
-}
-
 const SharedCollection& empty_shared() noexcept {
   static const SharedCollection* const empty = [] {
     UnitCollection c;
@@ -125,24 +108,31 @@ const SharedCollection& empty_shared() noexcept {
   return *empty;
 }
 
-error::Result<UnitRef> SharedCollection::compute_quick_normalisation(bool cached) const {
+// Only an interned result is published: it lives as long as this collection. Both sides
+// of a race publish the same object, since equal bits intern to one collection. An
+// owned collection publishes nothing, so nothing is freed with it but the collection.
+UnitRef SharedCollection::published(std::atomic<const SharedCollection*>& slot,
+                                    UnitRef made) const {
+  const SharedCollection& m = made.shared();
+  if (!caches() || !m.interned()) return made;
+  const SharedCollection* expected = nullptr;
+  slot.compare_exchange_strong(expected, &m, std::memory_order_release, std::memory_order_acquire);
+  return made;
+}
+
+error::Result<UnitRef> SharedCollection::compute_quick_normalisation() const {
   auto normalised = simple_simplify(collection_);
   if (!normalised) return std::move(normalised).forward_failure<UnitRef>();
-  UnitRef made = UnitRef::make(std::move(*normalised));
-  if (!cached) return made;
-  return publish(quick_, std::move(made));
+  return published(quick_, UnitRef::make(std::move(*normalised)));
 }
 
 error::Result<UnitRef> SharedCollection::simplest_form(const StepAside& step_aside) const {
-  const bool cached = interned_ && cache::enabled();
-  if (cached) {
+  if (caches()) {
     if (const SharedCollection* s = simplest_.load(std::memory_order_acquire)) return s->ref();
   }
   auto simplest = simplify(collection_, step_aside);
   if (!simplest) return std::move(simplest).forward_failure<UnitRef>();
-  UnitRef made = UnitRef::make(std::move(*simplest));
-  if (!cached) return made;
-  return publish(simplest_, std::move(made));
+  return published(simplest_, UnitRef::make(std::move(*simplest)));
 }
 
 namespace {
@@ -160,7 +150,7 @@ std::string render(const UnitCollection& c, TextForm form) {
 
 std::string_view SharedCollection::text(TextForm form, std::string& scratch) const {
   auto& slot = texts_[static_cast<std::size_t>(form)];
-  const bool cached = interned_ && cache::enabled();
+  const bool cached = caches();
   if (cached) {
     if (const std::string* t = slot.load(std::memory_order_acquire)) return *t;
   }
@@ -177,7 +167,7 @@ std::string_view SharedCollection::text(TextForm form, std::string& scratch) con
 
 void SharedCollection::add_memo(std::uint64_t other, std::uint8_t op,
                                 const SharedCollection* raw) const {
-  if (!interned_ || !raw->interned_) return;
+  if (!caches() || !raw->interned_) return;
   for (auto& slot : memos_) {
     if (slot.load(std::memory_order_acquire) != nullptr) continue;
     if (!cache::charge(sizeof(OperationMemo))) return;

@@ -101,8 +101,7 @@ class SharedCollection {
   inline error::Result<UnitRef> quick_normalisation() const;
   // The quick normalisation when it is published already, else null.
   const SharedCollection* published_quick_normalisation() const noexcept {
-    if (!interned_ || !cache::enabled()) return nullptr;
-    return quick_.load(std::memory_order_acquire);
+    return caches() ? quick_.load(std::memory_order_acquire) : nullptr;
   }
   error::Result<UnitRef> simplest_form(const StepAside& step_aside) const;
   // The text of the unit in one of the three forms. The view is into the published
@@ -118,11 +117,13 @@ class SharedCollection {
   SharedCollection(UnitCollection c, std::uint64_t hash, bool interned);
   SharedCollection(const SharedCollection&) = delete;
   SharedCollection& operator=(const SharedCollection&) = delete;
-  ~SharedCollection();
 
  private:
   friend class UnitRef;
-  error::Result<UnitRef> compute_quick_normalisation(bool cached) const;
+  bool caches() const noexcept { return interned_ && cache::enabled(); }
+  // `made` as a handle, published in `slot` first when this collection caches.
+  UnitRef published(std::atomic<const SharedCollection*>& slot, UnitRef made) const;
+  error::Result<UnitRef> compute_quick_normalisation() const;
 
   UnitCollection collection_;
   std::uint64_t hash_;
@@ -173,11 +174,8 @@ const SharedCollection& UnitRef::shared() const noexcept {
 const UnitCollection& UnitRef::operator*() const noexcept { return shared().collection(); }
 
 error::Result<UnitRef> SharedCollection::quick_normalisation() const {
-  const bool cached = interned_ && cache::enabled();
-  if (cached) {
-    if (const SharedCollection* q = quick_.load(std::memory_order_acquire)) return q->ref();
-  }
-  return compute_quick_normalisation(cached);
+  if (const SharedCollection* q = published_quick_normalisation()) return q->ref();
+  return compute_quick_normalisation();
 }
 
 const SharedCollection* SharedCollection::memo(std::uint64_t other,

@@ -86,7 +86,9 @@ std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
 }
 
 module::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o) {
-  if (module::is_quarmel(o)) {  // the common case, copied without the general path
+  if (module::is_quarmel(o)) {
+    // The common case, copied straight into the operand: going through copy_record's
+    // optional costs a second move of the record on every operator call.
     auto* obj = reinterpret_cast<module::QuarmelObject*>(o);
     module::BriefSharedHold hold(obj->borrow);
     module::SlotOperand<UnitCoercible> slot;
