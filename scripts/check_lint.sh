@@ -35,6 +35,15 @@ if [ $fix -eq 1 ]; then
 else
   echo "clang-format $CLANG_FORMAT_VERSION on ${#sources[@]} files"
   "$venv/bin/clang-format" --dry-run -Werror "${sources[@]}" || status=1
+  # How the interpreter was built is asked in one place, after Python's own header
+  # (module/python.hh); a raw test anywhere else could run before that header and
+  # silently compile the other build's code.
+  echo "Python build macros outside src/module/python.hh"
+  if git grep -nE '\b(Py_GIL_DISABLED|Py_TRACE_REFS|Py_DEBUG|Py_REF_DEBUG)\b' -- 'src/*' \
+      ':!src/module/python.hh'; then
+    echo "test the QUARMEL_* macros of module/python.hh instead" >&2
+    status=1
+  fi
   echo "ruff $RUFF_VERSION"
   "$venv/bin/ruff" check . || status=1
 fi

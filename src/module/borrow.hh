@@ -49,31 +49,6 @@ class SharedBorrow {
   BorrowFlag* flag_;
 };
 
-// A shared hold for a stretch that neither runs Python code nor gives up the
-// interpreter lock while it reads the record: an operand's copy, an operator slot,
-// a comparison. With the GIL only the thread that holds it can take a hold, so
-// while this thread runs no exclusive hold can begin; seeing none now (acquire,
-// pairing with the release of the last exclusive holder, which may let go without
-// the lock) is the whole of a shared hold, and spares two atomic read-modify-writes
-// per operand. Without the GIL it is a counted shared hold.
-class BriefSharedHold {
- public:
-#ifdef Py_GIL_DISABLED
-  explicit BriefSharedHold(BorrowFlag& flag) noexcept : hold_(flag) {}
-  explicit operator bool() const noexcept { return static_cast<bool>(hold_); }
-
- private:
-  SharedBorrow hold_;
-#else
-  explicit BriefSharedHold(BorrowFlag& flag) noexcept
-      : free_(flag.load(std::memory_order_acquire) != kExclusiveFlag) {}
-  explicit operator bool() const noexcept { return free_; }
-
- private:
-  bool free_;
-#endif
-};
-
 class ExclusiveBorrow {
  public:
   explicit ExclusiveBorrow(BorrowFlag& flag) noexcept

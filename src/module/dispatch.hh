@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "module/borrow.hh"
+#include "module/brief_hold.hh"
 #include "module/raise.hh"
 
 namespace quarmel::module {

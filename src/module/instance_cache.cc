@@ -5,7 +5,7 @@
 
 namespace quarmel::module {
 
-#if defined(Py_GIL_DISABLED) || defined(Py_TRACE_REFS)
+#if QUARMEL_FREE_THREADED || QUARMEL_TRACE_REFS
 namespace {
 
 constexpr char kCapsuleName[] = "quarmel.instance_cache";
@@ -41,14 +41,14 @@ void InstanceCache::clear() noexcept {
   }
 }
 
-#if !defined(Py_GIL_DISABLED) && !defined(Py_TRACE_REFS)
+#if !QUARMEL_FREE_THREADED && !QUARMEL_TRACE_REFS
 
 constinit InstanceCache g_process_cache;
 
 #else
 
 InstanceCache* current_instance_cache() noexcept {
-#ifdef Py_TRACE_REFS
+#if QUARMEL_TRACE_REFS
   // That build keeps a list of live objects that a revived instance would corrupt.
   return nullptr;
 #else
@@ -57,7 +57,7 @@ InstanceCache* current_instance_cache() noexcept {
 }
 
 InstanceCache* attach_instance_cache() noexcept {
-#ifdef Py_TRACE_REFS
+#if QUARMEL_TRACE_REFS
   return nullptr;
 #else
   if (t_cache || t_retired) return t_cache;

@@ -53,7 +53,7 @@ class InstanceCache {
   Stack stacks_[2];
 };
 
-#if !defined(Py_GIL_DISABLED) && !defined(Py_TRACE_REFS)
+#if !QUARMEL_FREE_THREADED && !QUARMEL_TRACE_REFS
 
 // With the GIL only the thread that holds it makes or releases instances, so one
 // cache serves the whole process, without a thread-local lookup for every new

@@ -1,8 +1,7 @@
 // Ref: the one owner of a PyObject reference, with explicit borrow and steal.
 #pragma once
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include "module/python.hh"
 
 #include <utility>
 

@@ -2,6 +2,7 @@
 #include "module/quantity/coercion.hh"
 
 #include "module/args.hh"
+#include "module/brief_hold.hh"
 #include "module/raise.hh"
 #include "quantity/construction.hh"
 

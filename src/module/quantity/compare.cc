@@ -1,5 +1,6 @@
 // Quarmel rich comparison: the other operand converted into self's unit, then exact float
 // comparison.
+#include "module/brief_hold.hh"
 #include "module/quantity/coercion.hh"
 #include "module/quantity/methods.hh"
 #include "quantity/conversion.hh"
