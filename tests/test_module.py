@@ -211,9 +211,9 @@ def test_no_index_so_a_quantity_is_not_an_integer_index():
 # -- zero-filled instances ----------------------------------------------------------------------
 
 # The types are mutable, so `__new__` can be given to them; object.__new__ then makes an
-# instance without any of the library's constructors, with its record all zero bits. That
-# must read as 0 in the empty unit (Quarmel), or 0 in a log unit with no symbol and base 0
-# (LogQuarmel). A type given `__new__` stays callable after `del`, so this runs apart.
+# instance without any of the library's constructors. It must read as 0 in the empty unit
+# (Quarmel), or 0 bels (LogQuarmel), in every expression. Deleting the given `__new__`
+# restores the refusal. Each class runs apart, in a fresh interpreter.
 ZERO_FILLED_SCRIPT = """
 import copy, json, math, pickle, sys
 from helpers import exact_outcome
@@ -233,7 +233,9 @@ def outcome(expression, make):
 
 results = {e: [outcome(e, lambda: object.__new__(cls)), outcome(e, reference)]
            for e in json.loads(sys.argv[2])}
-json.dump({"unsafe": unsafe, "results": results}, sys.stdout)
+del cls.__new__
+restored = [exact_outcome(cls), exact_outcome(lambda: object.__new__(cls))]
+json.dump({"unsafe": unsafe, "results": results, "restored": restored}, sys.stdout)
 """
 
 ZERO_QUARMEL_EXPRESSIONS = [
@@ -274,42 +276,35 @@ def test_zero_filled_quarmel_behaves_as_zero_in_the_empty_unit(zero_filled_quarm
     assert zero_filled == zero
 
 
-# A log quantity of 0 in bels shows the same numbers; its texts differ only by the symbol.
-ZERO_LOG_NUMBERS = [
+# A zero-filled log quantity is 0 bels: the same numbers, texts and pickle.
+ZERO_LOG_EXPRESSIONS = [
     "x.as_number()", "x.as_unitless()", "float(x)", "round(x)", "round(x, 2)", "abs(x)",
     "x.exp()", "x.log()", "x.log10()", "x ** 2", "(x * 3).as_number()", "(-x).as_number()",
     "(x + x).as_number()", "(x - x).as_number()", "(x / 4).as_number()", "x == x", "x < x",
     "x * Quarmel.unit('m')", "Quarmel.unit('m') * x", "x.round_sfig(3)",
-]
-ZERO_LOG_TEXTS = [
     "str(x)", "repr(x)", "format(x, '.3f')", "str(x + x)", "str(-x)", "str(x * 2)",
-    "str(x / 4)",
+    "str(x / 4)", "x + LogQuarmel.unit('dB')", "x.as_unit('dB')", "x.__reduce__()",
+    "pickle.loads(pickle.dumps(x))", "copy.copy(x)",
 ]
 
 
 @pytest.fixture(scope="module")
 def zero_filled_log():
-    expressions = ZERO_LOG_NUMBERS + ZERO_LOG_TEXTS + ["pickle.loads(pickle.dumps(x))"]
-    return run_python_json(ZERO_FILLED_SCRIPT, "LogQuarmel", json.dumps(expressions))
+    return run_python_json(ZERO_FILLED_SCRIPT, "LogQuarmel", json.dumps(ZERO_LOG_EXPRESSIONS))
 
 
-@pytest.mark.parametrize("expression", ZERO_LOG_NUMBERS)
-def test_zero_filled_log_quarmel_gives_the_numbers_of_zero(zero_filled_log, expression):
+@pytest.mark.parametrize("expression", ZERO_LOG_EXPRESSIONS)
+def test_zero_filled_log_quarmel_behaves_as_zero_bels(zero_filled_log, expression):
     zero_filled, zero_bels = zero_filled_log["results"][expression]
     assert zero_filled == zero_bels
 
 
-@pytest.mark.parametrize("expression", ZERO_LOG_TEXTS)
-def test_zero_filled_log_quarmel_texts_have_an_empty_symbol(zero_filled_log, expression):
-    zero_filled, zero_bels = zero_filled_log["results"][expression]
-    assert zero_bels[0] == "str" and zero_bels[1].endswith(" [B]")
-    assert zero_filled == ["str", zero_bels[1].replace(" [B]", " []")]
-
-
-def test_zero_filled_log_quarmel_pickles_to_a_unit_no_load_accepts(zero_filled_log):
-    # No log unit has an empty name, so the state is refused when read back, as a value error.
-    zero_filled, _ = zero_filled_log["results"]["pickle.loads(pickle.dumps(x))"]
-    assert zero_filled[:2] == ["raised", "ValueError"]
+@pytest.mark.parametrize("name", ["Quarmel", "LogQuarmel"])
+def test_deleting_a_given_new_restores_the_refusal(zero_filled_quarmel, zero_filled_log, name):
+    outcomes = {"Quarmel": zero_filled_quarmel, "LogQuarmel": zero_filled_log}[name]
+    called, object_new = outcomes["restored"]
+    assert called == ["raised", "TypeError", f"cannot create 'quarmel.{name}' instances"]
+    assert object_new[:2] == ["raised", "TypeError"]
 
 
 # -- method tables and signatures ----------------------------------------------------------------

@@ -27,6 +27,16 @@ int exec_module(PyObject* module) noexcept {
     PyErr_BadArgument();
     return -1;
   }
+  // The two types, the instance caches and the unit tables belong to the process,
+  // and instances move freely between them; another interpreter (with its own object
+  // allocator, or its own type version tags) must not share them. This is checked
+  // before the types are made, so a subinterpreter never creates them either.
+  if (PyInterpreterState_Get() != PyInterpreterState_Main()) {
+    PyErr_SetString(PyExc_ImportError,
+                    "quarmel cannot be imported in a subinterpreter: import it in the main "
+                    "interpreter only");
+    return -1;
+  }
   if (register_type(module, quarmel_type(), "Quarmel") < 0) return -1;
   if (register_type(module, log_quarmel_type(), "LogQuarmel") < 0) return -1;
   return 0;
@@ -34,6 +44,11 @@ int exec_module(PyObject* module) noexcept {
 
 PyModuleDef_Slot module_slots[] = {
     {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+#ifdef Py_mod_multiple_interpreters
+    // Isolated subinterpreters are refused by the import system itself; legacy ones
+    // run the execution step, which refuses them.
+    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
+#endif
 #ifdef Py_mod_gil
     // Objects are guarded by their own atomic borrow flags, never by the GIL.
     {Py_mod_gil, Py_MOD_GIL_NOT_USED},

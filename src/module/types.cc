@@ -54,7 +54,8 @@ PyObject* new_instance(PyTypeObject* type, Record&& record) noexcept {
     report_reuse(self);
     return self;
   }
-  PyObject* self = type->tp_alloc(type, 0);
+  // Not through tp_alloc: that slot is the guard of object.__new__ (below).
+  PyObject* self = PyType_GenericAlloc(type, 0);
   if (!self) return nullptr;  // the record is destroyed by the caller's scope
   auto* obj = reinterpret_cast<Object*>(self);
   new (&obj->record) Record(std::move(record));
@@ -62,7 +63,43 @@ PyObject* new_instance(PyTypeObject* type, Record&& record) noexcept {
   return self;
 }
 
+// Whether the type's own dictionary holds `__new__`: 1, 0, or -1 with an exception set.
+int has_own_new(PyTypeObject* type) noexcept {
+  Ref name = Ref::steal(PyUnicode_InternFromString("__new__"));
+  if (!name) return -1;
+#if PY_VERSION_HEX >= 0x030C0000
+  Ref dict = Ref::steal(PyType_GetDict(type));
+#else
+  Ref dict = Ref::borrow(type->tp_dict);
+#endif
+  if (!dict) return PyErr_Occurred() ? -1 : 0;
+  return PyDict_Contains(dict.get(), name.get());
+}
+
 }  // namespace
+
+template <class Object>
+PyObject* alloc_for_object_new(PyTypeObject* type, Py_ssize_t items) noexcept {
+  // Giving the type a `__new__` makes the interpreter instantiate it through
+  // object.__new__, and deleting that `__new__` does not restore the refusal the
+  // type was created with: the interpreter keeps calling object.__new__. So the
+  // refusal is checked again here, where object.__new__ allocates.
+  const int replaced = has_own_new(type);
+  if (replaced < 0) return nullptr;
+  if (replaced == 0) {
+    PyErr_Format(PyExc_TypeError, "cannot create '%s' instances", type->tp_name);
+    return nullptr;
+  }
+  PyObject* self = PyType_GenericAlloc(type, items);
+  if (!self) return nullptr;
+  auto* obj = reinterpret_cast<Object*>(self);
+  new (&obj->record) decltype(Object::record)(zero_record<decltype(Object::record)>());
+  new (&obj->borrow) BorrowFlag(0);
+  return self;
+}
+
+template PyObject* alloc_for_object_new<QuarmelObject>(PyTypeObject*, Py_ssize_t) noexcept;
+template PyObject* alloc_for_object_new<LogQuarmelObject>(PyTypeObject*, Py_ssize_t) noexcept;
 
 PyTypeObject* quarmel_type() noexcept {
   return get_or_create(detail::quarmel_type, quantity::type_spec);

@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "catalogue/tables.hh"
 #include "module/instance_cache.hh"
 #include "module/records.hh"
 
@@ -36,6 +37,26 @@ void dealloc_instance(PyObject* self) noexcept {
   type->tp_free(self);
   Py_DECREF(type);
 }
+
+// The value an instance made by object.__new__ starts as (a type given a `__new__` of
+// its own can be instantiated that way): 0 in the empty unit, as all-zero bits read,
+// and 0 bels, the zero of the first log unit.
+template <class Record>
+Record zero_record() noexcept;
+template <>
+inline QuarmelRecord zero_record<QuarmelRecord>() noexcept {
+  return quarmel::quantity::dimensionless(0.0);
+}
+template <>
+inline LogQuarmelRecord zero_record<LogQuarmelRecord>() noexcept {
+  const auto& bel = unit::unit_defs::kLogUnits[0];
+  return LogQuarmelRecord{unit::LogUnit{bel.base, bel.name, bel.symbol}, 0.0};
+}
+
+// tp_alloc of both types, which only object.__new__ calls: it refuses unless the type
+// was given a `__new__` of its own, and starts the instance as zero_record().
+template <class Object>
+PyObject* alloc_for_object_new(PyTypeObject* type, Py_ssize_t items) noexcept;
 
 // Flags shared by both types: not a base type, not callable, no GC, no dict or weakrefs.
 inline constexpr unsigned int kTypeFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;

@@ -76,6 +76,7 @@ PyType_Spec* type_spec() {
   // clang-format off
   static PyType_Slot slots[] = {
       {Py_tp_dealloc,     function_pointer(dealloc_instance<L>)},
+      {Py_tp_alloc,       function_pointer(alloc_for_object_new<L>)},
       {Py_tp_methods,     methods.data()},
       {Py_tp_str,         function_pointer(unary_slot<L, kShared, text>)},
       {Py_tp_repr,        function_pointer(unary_slot<L, kShared, text>)},

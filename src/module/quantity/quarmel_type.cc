@@ -105,6 +105,7 @@ PyType_Spec* type_spec() {
   static PyType_Slot slots[] = {
       {Py_tp_doc,         const_cast<char*>("Unit! yippee")},
       {Py_tp_dealloc,     function_pointer(dealloc_instance<Q>)},
+      {Py_tp_alloc,       function_pointer(alloc_for_object_new<Q>)},
       {Py_tp_methods,     methods.data()},
       {Py_tp_str,         function_pointer(lock_releasing_slot<Q, kExclusive, core::text_internal, new_text>)},
       {Py_tp_repr,        function_pointer(lock_releasing_slot<Q, kExclusive, core::text_internal, new_text>)},
