@@ -12,8 +12,12 @@ constexpr char kCapsuleName[] = "quarmel.instance_cache";
 
 // The thread's cache while its thread state lives; `t_retired` once the state
 // was cleared, so that a late release on this thread never attaches a new one.
-thread_local InstanceCache* t_cache = nullptr;
-thread_local bool t_retired = false;
+//
+// Initial-exec: these few bytes are placed in the static TLS block when the module is
+// loaded, not allocated by glibc on a thread's first access, which aborts the whole
+// process when that allocation fails. The cache itself is allocated here, nothrow.
+[[gnu::tls_model("initial-exec")]] thread_local InstanceCache* t_cache = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool t_retired = false;
 
 void release_cache(PyObject* capsule) noexcept {
   auto* cache = static_cast<InstanceCache*>(PyCapsule_GetPointer(capsule, kCapsuleName));
