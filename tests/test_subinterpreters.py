@@ -16,7 +16,9 @@ REFUSAL = "quarmel cannot be imported in a subinterpreter: import it in the main
 
 # Each kind of subinterpreter this interpreter can make: a name, then the statements that
 # run `code` (a str) in a new one. Legacy subinterpreters share the main allocator and run
-# the module's execution step; isolated ones are refused by the import system.
+# the module's execution step; isolated ones are refused by the import system. `run_in`
+# answers whether the subinterpreter checks extensions itself (the free-threaded build
+# makes every subinterpreter check them).
 if sys.version_info >= (3, 13):
     _RUN = """
 import _interpreters
@@ -29,6 +31,7 @@ def run_in(kind, code):
         _interpreters.exec(interp, code)
     finally:
         _interpreters.destroy(interp)
+    return config.check_multi_interp_extensions
 """
     KINDS = ["legacy", "isolated-shared-gil", "isolated-own-gil"]
 elif sys.version_info >= (3, 12):
@@ -41,6 +44,7 @@ def run_in(kind, code):
         code, use_main_obmalloc=not isolated, allow_fork=not isolated,
         allow_exec=not isolated, allow_threads=True, allow_daemon_threads=not isolated,
         check_multi_interp_extensions=isolated, gil=gil)
+    return isolated
 """
     KINDS = ["legacy", "isolated-shared-gil", "isolated-own-gil"]
 else:
@@ -48,6 +52,7 @@ else:
 import _testcapi
 def run_in(kind, code):
     _testcapi.run_in_subinterp(code)
+    return False
 """
     KINDS = ["legacy"]
 
@@ -59,7 +64,7 @@ if main_first:
     from quarmel import Quarmel
     before = str(Quarmel.unit("km") / Quarmel.unit("hr"))
 out = os.path.join(tempfile.mkdtemp(), "outcome")
-run_in(kind, f'''
+checks = run_in(kind, f'''
 try:
     import quarmel
     outcome = ["imported"]
@@ -86,7 +91,7 @@ Unrelated().secret_method(), Unrelated().as_number()
 q = 36 * Quarmel.unit("km") / Quarmel.unit("hr")
 after = {"as_number": q.as_number("m/s"), "has_secret": hasattr(q, "secret_method"),
          "text": str(q)}
-json.dump({"outcome": outcome, "after": after}, sys.stdout)
+json.dump({"outcome": outcome, "checks": checks, "after": after}, sys.stdout)
 """
 
 
@@ -96,9 +101,10 @@ def test_every_kind_of_subinterpreter_refuses_the_import(kind, order):
     result = run_python_json(SCRIPT, kind, order)
     outcome = result["outcome"]
     assert outcome[0] == "ImportError", outcome
-    if kind == "legacy":
-        # The module's own refusal; isolated subinterpreters are refused by the import
-        # system, with its own message, before the module runs.
+    if result["checks"]:
+        # Refused by the import system, with its own message, before the module runs.
+        assert "does not support loading in subinterpreters" in outcome[1]
+    else:
         assert outcome[1] == REFUSAL
     assert result["after"] == {"as_number": 10.0, "has_secret": False, "text": "36 [km/hr]"}
 

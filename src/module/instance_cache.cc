@@ -1,6 +1,8 @@
 // Per-thread instance caches: attachment to the Python thread state and release at its end.
 #include "module/instance_cache.hh"
 
+#include <pthread.h>
+
 #include <new>
 
 namespace quarmel::module {
@@ -10,14 +12,37 @@ namespace {
 
 constexpr char kCapsuleName[] = "quarmel.instance_cache";
 
-// The thread's cache while its thread state lives; `t_retired` once the state
-// was cleared, so that a late release on this thread never attaches a new one.
-//
-// Initial-exec: these few bytes are placed in the static TLS block when the module is
-// loaded, not allocated by glibc on a thread's first access, which aborts the whole
-// process when that allocation fails. The cache itself is allocated here, nothrow.
-[[gnu::tls_model("initial-exec")]] thread_local InstanceCache* t_cache = nullptr;
-[[gnu::tls_model("initial-exec")]] thread_local bool t_retired = false;
+// The thread's cache is found through a pthread key, not a C++ thread_local: in a
+// library loaded by dlopen, glibc allocates a thread_local on the thread's first access
+// and aborts the whole process when it cannot, while pthread_setspecific reports ENOMEM.
+// The slot holds the thread's cache while its thread state lives, then `kRetired`, so
+// that a late release on this thread never attaches a new one.
+constinit char retired_marker = 0;
+void* const kRetired = &retired_marker;
+
+struct ThreadKey {
+  pthread_key_t key{};
+  bool made = false;
+};
+
+const ThreadKey& thread_key() noexcept {
+  static const ThreadKey key = [] {
+    ThreadKey k;
+    k.made = pthread_key_create(&k.key, nullptr) == 0;
+    return k;
+  }();
+  return key;
+}
+
+void* thread_slot() noexcept {
+  const ThreadKey& k = thread_key();
+  return k.made ? pthread_getspecific(k.key) : kRetired;
+}
+
+bool set_thread_slot(void* value) noexcept {
+  const ThreadKey& k = thread_key();
+  return k.made && pthread_setspecific(k.key, value) == 0;
+}
 
 void release_cache(PyObject* capsule) noexcept {
   auto* cache = static_cast<InstanceCache*>(PyCapsule_GetPointer(capsule, kCapsuleName));
@@ -28,10 +53,7 @@ void release_cache(PyObject* capsule) noexcept {
   // Usually the owning thread clears its own state. When the interpreter
   // clears another thread's state (at shutdown, or in a forked child), that
   // thread never runs Python code again, so its pointer is not looked at.
-  if (t_cache == cache) {
-    t_cache = nullptr;
-    t_retired = true;
-  }
+  if (thread_slot() == cache) set_thread_slot(kRetired);  // the slot exists: cannot fail
   cache->clear();
   delete cache;
 }
@@ -56,7 +78,8 @@ InstanceCache* current_instance_cache() noexcept {
   // That build keeps a list of live objects that a revived instance would corrupt.
   return nullptr;
 #else
-  return t_cache;
+  void* slot = thread_slot();
+  return slot == kRetired ? nullptr : static_cast<InstanceCache*>(slot);
 #endif
 }
 
@@ -64,7 +87,9 @@ InstanceCache* attach_instance_cache() noexcept {
 #if QUARMEL_TRACE_REFS
   return nullptr;
 #else
-  if (t_cache || t_retired) return t_cache;
+  void* slot = thread_slot();
+  if (slot == kRetired) return nullptr;
+  if (slot) return static_cast<InstanceCache*>(slot);
   // Only attempted with no exception pending, so a failure (no memory) can be
   // forgotten: the thread then simply allocates as usual and tries again later.
   if (PyErr_Occurred()) return nullptr;
@@ -75,11 +100,16 @@ InstanceCache* attach_instance_cache() noexcept {
     if (!capsule) {
       delete cache;
     } else if (PyDict_SetItemString(states, kCapsuleName, capsule.get()) == 0) {
-      made = cache;  // the thread-state dictionary owns it from now on
+      // The thread-state dictionary owns it from now on; without a slot to find it by
+      // (no memory), it is dropped again and the thread allocates as usual.
+      made = cache;
+      if (!set_thread_slot(cache)) {
+        made = nullptr;
+        PyDict_DelItemString(states, kCapsuleName);
+      }
     }
   }
   PyErr_Clear();
-  t_cache = made;
   return made;
 #endif
 }
