@@ -50,13 +50,11 @@ bool cancel_pair(const UnitEntry& a_entry, const UnitEntry& b_entry, double& a_o
 
 constexpr std::size_t kNoPairLeft = std::numeric_limits<std::size_t>::max();
 
-// Whether the scan would adjust the pair (row r, partner s). A unit that is
-// unequal to itself (NaN in a field) can never be found again in a map, so it
-// takes part in no pair.
+// Whether the scan would adjust the pair (row r, partner s). Every unit equals
+// itself (a NaN scale included), so each is found again in the map and may pair.
 bool adjustable(const UnitMap& work, std::size_t r, std::size_t s, double& a_out,
                 double& b_out) noexcept {
-  return cancel_pair(work[r], work[s], a_out, b_out) && work[r].unit == work[r].unit &&
-         work[s].unit == work[s].unit;
+  return cancel_pair(work[r], work[s], a_out, b_out);
 }
 
 bool adjustable(const UnitMap& work, std::size_t r, std::size_t s) noexcept {
