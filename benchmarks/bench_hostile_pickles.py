@@ -1,0 +1,145 @@
+"""Worst-case pickles of at most 1 MB: how long loading takes, and then the slowest answer of
+every method on the loaded object. The promise: each loads and then answers any method within
+1 s, or is refused on loading.
+
+    python benchmarks/bench_hostile_pickles.py [--repeat N]
+
+Each case is built as a pickle of `Quarmel._reconstruct(state)` (what any quarmel pickle is),
+so the pickle's memo shares repeated objects the way an attacker's would."""
+
+import argparse
+import copy
+import math
+import pickle
+import struct
+import sys
+import time
+
+from quarmel import Quarmel
+
+LIMIT_BYTES = 1_000_000
+MAX_UNITS = 1024
+ORDER = ["USD", "A", "cd", "K", "kg", "m", "mol", "s"]
+
+
+def bits(x):
+    return struct.unpack("<Q", struct.pack("<d", x))[0]
+
+
+ZERO = bits(0.0)
+
+
+def dims(**components):
+    return tuple(bits(float(components.get(n, 0.0))) for n in ORDER)
+
+
+def entry(name, exponent, scale=1.0, symbol=None, **dimensions):
+    return (name, symbol if symbol is not None else name, ZERO, bits(scale), dims(**dimensions),
+            bits(exponent))
+
+
+def state_of_entries(entries, value=1.0, scale=1.0):
+    total = [0.0] * 8
+    for e in entries:
+        exponent = struct.unpack("<d", struct.pack("<Q", e[5]))[0]
+        for k, d in enumerate(e[4]):
+            total[k] += exponent * struct.unpack("<d", struct.pack("<Q", d))[0]
+    return (1, "Quarmel", bits(value), bits(scale), tuple(bits(t) for t in total), tuple(entries))
+
+
+class Payload:
+    """Pickles as the call quarmel's own pickles make."""
+
+    def __init__(self, state):
+        self.state = state
+
+    def __reduce__(self):
+        return (Quarmel._reconstruct, (self.state,))
+
+
+def cases():
+    third = (0.1 + 0.2) + 0.3  # 0.6000000000000001: the same dimension as 0.6, not equal
+    yield "most units, distinct dimensions", state_of_entries(
+        [entry(f"u{i}", 1.0, 1.0 + i, m=1, s=i) for i in range(MAX_UNITS)])
+    yield "most units, one dimension, one sign", state_of_entries(
+        [entry(f"u{i}", 1.0, 1.0 + i, m=1) for i in range(MAX_UNITS)])
+    yield "most units, cancelling in a cascade", state_of_entries(
+        [entry(f"u{i}", float((i % 7) - 3) or 1.0, 1.0 + i, m=1 + (i % 3), s=-(i % 3))
+         for i in range(MAX_UNITS)])
+    yield "most units, dimensions equal only up to rounding", state_of_entries(
+        [entry(f"u{i}", 1.0 if i % 3 else -2.0, 1.0 + i, m=0.6 if i % 2 else third)
+         for i in range(MAX_UNITS)])
+    yield "most units, fractional exponents", state_of_entries(
+        [entry(f"u{i}", (i % 9 - 4) / 3 or 0.5, 1.0 + i, m=0.5 * (1 + i % 4))
+         for i in range(MAX_UNITS)])
+    yield "mapping search over many carriers", state_of_entries(
+        [entry(f"w{i}", 3.0, 1.0 + i, kg=1, m=2, s=-3) for i in range(300)]
+        + [entry(f"j{i}", -2.0, 1.0 + i, kg=1, m=2, s=-2) for i in range(300)]
+        + [entry(f"v{i}", 1.0, 1.0 + i, m=1, s=-1) for i in range(300)]
+        + [entry("second", 7.0, symbol="s", s=1)])
+    long_name = "n" * 960
+    yield "long distinct names", state_of_entries(
+        [entry(long_name[:-6] + f"{i:06d}", 1.0, 1.0 + i, m=1, s=i) for i in range(MAX_UNITS)])
+    shared = "s" * 1024
+    yield "one long name shared up to the repeat bound", state_of_entries(
+        [entry(shared, 1.0, 1.0 + i, m=1, s=i) for i in range(MAX_UNITS)])
+    big = 2.0**53 - 1
+    yield "largest exponents", state_of_entries(
+        [entry("meter", big, symbol="m", m=1), entry("second", -big, symbol="s", s=1)])
+    yield "more units than a unit holds", state_of_entries(
+        [entry(f"u{i}", 1.0, 1.0 + i, m=1) for i in range(MAX_UNITS + 1)])
+    yield "one long name copied into every unit", state_of_entries(
+        [entry("x" * 8000, 1.0, 1.0 + i, m=1, s=i) for i in range(MAX_UNITS)])
+
+
+METHODS = {
+    "str": str, "repr": repr, "latex": lambda q: q.latex(), "descriptive": lambda q: q.descriptive(),
+    "simplify": lambda q: q.simplify(), "simplify_inplace": lambda q: q.simplify_inplace(),
+    "as_base_units": lambda q: q.as_base_units(), "round": lambda q: round(q, 2),
+    "round_sfig": lambda q: q.round_sfig(3), "float": float,
+    "q * q": lambda q: q * q, "q / q": lambda q: q / q, "q + q": lambda q: q + q,
+    "q ** 2": lambda q: q ** 2, "q ** 0.5": lambda q: q ** 0.5, "-q": lambda q: -q,
+    "q == q": lambda q: q == q, "pickle": lambda q: pickle.loads(pickle.dumps(q)),
+}
+
+
+def timed(call):
+    start = time.perf_counter()
+    try:
+        call()
+        outcome = "ok"
+    except (ValueError, TypeError, OverflowError) as error:
+        outcome = type(error).__name__
+    return time.perf_counter() - start, outcome
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--repeat", type=int, default=1, help="runs of each method (slowest kept)")
+    args = parser.parse_args()
+    worst = 0.0
+    print(f"{'case':52} {'bytes':>9} {'load s':>8} {'slowest method':>20} {'s':>8}")
+    for name, state in cases():
+        data = pickle.dumps(Payload(state), protocol=4)
+        assert len(data) <= LIMIT_BYTES, (name, len(data))
+        load_time, outcome = timed(lambda: pickle.loads(data))
+        if outcome != "ok":
+            print(f"{name:52} {len(data):9} {load_time:8.4f} {'refused: ' + outcome:>20}")
+            worst = max(worst, load_time)
+            continue
+        loaded = pickle.loads(data)
+        slowest = ("", 0.0)
+        for method, call in METHODS.items():
+            for _ in range(args.repeat):
+                q = copy.copy(loaded)
+                seconds, _ = timed(lambda: call(q))
+                if seconds > slowest[1]:
+                    slowest = (method, seconds)
+        worst = max(worst, load_time, slowest[1])
+        print(f"{name:52} {len(data):9} {load_time:8.4f} {slowest[0]:>20} {slowest[1]:8.4f}")
+    print(f"worst single call: {worst:.4f} s (promise: 1 s)")
+    return 0 if worst < 1.0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
