@@ -77,19 +77,22 @@ def cases():
         + [entry(f"j{i}", -2.0, 1.0 + i, kg=1, m=2, s=-2) for i in range(300)]
         + [entry(f"v{i}", 1.0, 1.0 + i, m=1, s=-1) for i in range(300)]
         + [entry("second", 7.0, symbol="s", s=1)])
-    long_name = "n" * 960
+    yield "most units, rounding-equal dimensions, no pair (pair scan)", state_of_entries(
+        [entry(f"u{i}", 1.0, 1.0 + i, m=0.6 if i % 2 else third, s=i) for i in range(MAX_UNITS)])
+    long_name = "n" * 900
     yield "long distinct names", state_of_entries(
         [entry(long_name[:-6] + f"{i:06d}", 1.0, 1.0 + i, m=1, s=i) for i in range(MAX_UNITS)])
-    shared = "s" * 1024
+    shared = "s" * 1000
     yield "one long name shared up to the repeat bound", state_of_entries(
-        [entry(shared, 1.0, 1.0 + i, m=1, s=i) for i in range(MAX_UNITS)])
+        [entry(shared, 1.0, 1.0 + i, symbol="s", m=1, s=i) for i in range(MAX_UNITS)])
     big = 2.0**53 - 1
     yield "largest exponents", state_of_entries(
         [entry("meter", big, symbol="m", m=1), entry("second", -big, symbol="s", s=1)])
     yield "more units than a unit holds", state_of_entries(
         [entry(f"u{i}", 1.0, 1.0 + i, m=1) for i in range(MAX_UNITS + 1)])
+    copied = "x" * 8000
     yield "one long name copied into every unit", state_of_entries(
-        [entry("x" * 8000, 1.0, 1.0 + i, m=1, s=i) for i in range(MAX_UNITS)])
+        [entry(copied, 1.0, 1.0 + i, m=1, s=i) for i in range(MAX_UNITS)])
 
 
 METHODS = {
@@ -101,6 +104,21 @@ METHODS = {
     "q ** 2": lambda q: q ** 2, "q ** 0.5": lambda q: q ** 0.5, "-q": lambda q: -q,
     "q == q": lambda q: q == q, "pickle": lambda q: pickle.loads(pickle.dumps(q)),
 }
+
+
+def product_chain():
+    """Times each step of q = q * y, one new custom unit per step, up to the bound; each
+    step is also printed (normalised), as a user's loop would."""
+    customs = [Quarmel.custom(f"y{i}", f"y{i}", 1.0 + i / 4096) for i in range(MAX_UNITS)]
+    q = Quarmel.empty()
+    steps = []
+    begin = time.perf_counter()
+    for y in customs:
+        start = time.perf_counter()
+        q = q * y
+        str(q)
+        steps.append(time.perf_counter() - start)
+    return steps, time.perf_counter() - begin
 
 
 def timed(call):
@@ -118,13 +136,13 @@ def main():
     parser.add_argument("--repeat", type=int, default=1, help="runs of each method (slowest kept)")
     args = parser.parse_args()
     worst = 0.0
-    print(f"{'case':52} {'bytes':>9} {'load s':>8} {'slowest method':>20} {'s':>8}")
+    print(f"{'case':60} {'bytes':>9} {'load s':>8} {'slowest method':>20} {'s':>8}")
     for name, state in cases():
         data = pickle.dumps(Payload(state), protocol=4)
         assert len(data) <= LIMIT_BYTES, (name, len(data))
         load_time, outcome = timed(lambda: pickle.loads(data))
         if outcome != "ok":
-            print(f"{name:52} {len(data):9} {load_time:8.4f} {'refused: ' + outcome:>20}")
+            print(f"{name:60} {len(data):9} {load_time:8.4f} {'refused: ' + outcome:>20}")
             worst = max(worst, load_time)
             continue
         loaded = pickle.loads(data)
@@ -136,8 +154,12 @@ def main():
                 if seconds > slowest[1]:
                     slowest = (method, seconds)
         worst = max(worst, load_time, slowest[1])
-        print(f"{name:52} {len(data):9} {load_time:8.4f} {slowest[0]:>20} {slowest[1]:8.4f}")
+        print(f"{name:60} {len(data):9} {load_time:8.4f} {slowest[0]:>20} {slowest[1]:8.4f}")
     print(f"worst single call: {worst:.4f} s (promise: 1 s)")
+    chain_steps, chain_total = product_chain()
+    print(f"product chain q = q * y over {MAX_UNITS} distinct custom units: total "
+          f"{chain_total:.3f} s, slowest of the last 100 steps {max(chain_steps[-100:]) * 1e3:.3f} ms, "
+          f"median of the first 100 {sorted(chain_steps[:100])[50] * 1e3:.3f} ms")
     return 0 if worst < 1.0 else 1
 
 

@@ -281,25 +281,17 @@ bool check_distinct(const unit::UnitMap& units) {
 }
 
 // The carried dimensions must be what the entries add up to, summed as every
-// normalisation sums them and up to the same rounding: that is the invariant the
-// normalisation checks before it trusts a unit, and every quantity the module
-// makes keeps it. The carried scale has no such check: it may differ from a
-// recomputation.
+// normalisation sums them: that is the invariant the normalisation checks
+// before it trusts a unit, and every quantity the module makes keeps it. The
+// carried scale has no such check: it may differ from a recomputation.
 bool check_dimensions(const unit::UnitCollection& c) {
   unit::Dimensions sum{};
-  unit::Dimensions terms{};
   for (const unit::UnitEntry& e : c.units) {
     for (std::size_t i = 0; i < unit::single_unit::kDimensionCount; ++i) {
-      const double term = e.exponent * e.unit.dimensions()[i];
-      sum[i] += term;
-      terms[i] += std::fabs(term);
+      sum[i] += e.exponent * e.unit.dimensions()[i];
     }
   }
-  bool same = true;
-  for (std::size_t i = 0; i < unit::single_unit::kDimensionCount; ++i) {
-    same = same && unit::single_unit::same_dimension_component(sum[i], c.dimensions[i], terms[i]);
-  }
-  if (same) return true;
+  if (unit::single_unit::same_dimensions(sum, c.dimensions)) return true;
   bad(PyExc_ValueError, "dimensions do not match the units and their exponents");
   return false;
 }
