@@ -9,7 +9,6 @@ so the pickle's memo shares repeated objects the way an attacker's would."""
 
 import argparse
 import copy
-import math
 import pickle
 import struct
 import sys
@@ -77,6 +76,11 @@ def cases():
         + [entry(f"j{i}", -2.0, 1.0 + i, kg=1, m=2, s=-2) for i in range(300)]
         + [entry(f"v{i}", 1.0, 1.0 + i, m=1, s=-1) for i in range(300)]
         + [entry("second", 7.0, symbol="s", s=1)])
+    # The simplification search over many carriers of one dimension, none required: every
+    # combination in reach is a whole number of hundredths (its budget bounds it).
+    hundredths = (0.64, 0.76, 0.13)
+    yield "mapping search, most units carrying one dimension", state_of_entries(
+        [entry(f"p{i}", 2.0 + i % 5, 1.0 + i, m=hundredths[i % 3]) for i in range(MAX_UNITS)])
     yield "most units, rounding-equal dimensions, no pair (pair scan)", state_of_entries(
         [entry(f"u{i}", 1.0, 1.0 + i, m=0.6 if i % 2 else third, s=i) for i in range(MAX_UNITS)])
     long_name = "n" * 900
@@ -96,7 +100,8 @@ def cases():
 
 
 METHODS = {
-    "str": str, "repr": repr, "latex": lambda q: q.latex(), "descriptive": lambda q: q.descriptive(),
+    "str": str, "repr": repr, "latex": lambda q: q.latex(),
+    "descriptive": lambda q: q.descriptive(),
     "simplify": lambda q: q.simplify(), "simplify_inplace": lambda q: q.simplify_inplace(),
     "as_base_units": lambda q: q.as_base_units(), "round": lambda q: round(q, 2),
     "round_sfig": lambda q: q.round_sfig(3), "float": float,
@@ -121,10 +126,10 @@ def product_chain():
     return steps, time.perf_counter() - begin
 
 
-def timed(call):
+def timed(call, *args):
     start = time.perf_counter()
     try:
-        call()
+        call(*args)
         outcome = "ok"
     except (ValueError, TypeError, OverflowError) as error:
         outcome = type(error).__name__
@@ -140,7 +145,7 @@ def main():
     for name, state in cases():
         data = pickle.dumps(Payload(state), protocol=4)
         assert len(data) <= LIMIT_BYTES, (name, len(data))
-        load_time, outcome = timed(lambda: pickle.loads(data))
+        load_time, outcome = timed(pickle.loads, data)
         if outcome != "ok":
             print(f"{name:60} {len(data):9} {load_time:8.4f} {'refused: ' + outcome:>20}")
             worst = max(worst, load_time)
@@ -149,17 +154,18 @@ def main():
         slowest = ("", 0.0)
         for method, call in METHODS.items():
             for _ in range(args.repeat):
-                q = copy.copy(loaded)
-                seconds, _ = timed(lambda: call(q))
+                seconds, _ = timed(call, copy.copy(loaded))
                 if seconds > slowest[1]:
                     slowest = (method, seconds)
         worst = max(worst, load_time, slowest[1])
         print(f"{name:60} {len(data):9} {load_time:8.4f} {slowest[0]:>20} {slowest[1]:8.4f}")
     print(f"worst single call: {worst:.4f} s (promise: 1 s)")
     chain_steps, chain_total = product_chain()
+    last = max(chain_steps[-100:]) * 1e3
+    first = sorted(chain_steps[:100])[50] * 1e3
     print(f"product chain q = q * y over {MAX_UNITS} distinct custom units: total "
-          f"{chain_total:.3f} s, slowest of the last 100 steps {max(chain_steps[-100:]) * 1e3:.3f} ms, "
-          f"median of the first 100 {sorted(chain_steps[:100])[50] * 1e3:.3f} ms")
+          f"{chain_total:.3f} s, slowest of the last 100 steps {last:.3f} ms, "
+          f"median of the first 100 {first:.3f} ms")
     return 0 if worst < 1.0 else 1
 
 

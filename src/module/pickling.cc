@@ -213,8 +213,8 @@ class RepeatedTexts {
     if (seen_.insert(o).second) return true;
     repeated_ += out.size();
     if (repeated_ <= kMaxBytes) return true;
-    bad(PyExc_ValueError, "units repeat more than " + std::to_string(kMaxBytes) +
-                              " bytes of name and symbol texts");
+    bad(PyExc_ValueError,
+        "units repeat more than " + std::to_string(kMaxBytes) + " bytes of name and symbol texts");
     return false;
   }
 

@@ -64,8 +64,8 @@ TEST(TooManyUnits, AProductChainStopsAtTheBoundWithAnError) {
   // Growing past the bound is refused, in a product and in a quotient alike...
   for (bool divide : {false, true}) {
     const QuarmelRecord extra = custom("one too many", 3.0);
-    auto r = divide ? quantity::divide(q, extra, Side::Left)
-                    : quantity::multiply(q, extra, Side::Left);
+    auto r =
+        divide ? quantity::divide(q, extra, Side::Left) : quantity::multiply(q, extra, Side::Left);
     ASSERT_TRUE(r.is_error());
     EXPECT_EQ(r.error().kind, error::Kind::TooManyUnits);
     EXPECT_EQ(r.error().first, std::to_string(unit::kMaxUnits + 1));
