@@ -1,9 +1,9 @@
 // Ref: the one owner of a PyObject reference, with explicit borrow and steal.
 #pragma once
 
-#include <utility>
-
 #include "module/python.hh"
+
+#include <utility>
 
 namespace quarmel::module {
 
