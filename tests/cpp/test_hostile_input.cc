@@ -54,9 +54,15 @@ class CachingOff {
 
 TEST(TooManyUnits, AProductChainStopsAtTheBoundWithAnError) {
   CachingOff off;
-  QuarmelRecord q = one("m");
-  for (std::size_t i = 1; i < unit::kMaxUnits; ++i) {
-    auto next = quantity::multiply(q, custom("c" + std::to_string(i), 1.0 + double(i)), Side::Left);
+  // Every step but the last few is built by the collection algebra alone: what the
+  // operations check is the step that would grow past the bound.
+  unit::UnitCollection c = *one("m").unit;
+  for (std::size_t i = 1; i + 2 < unit::kMaxUnits; ++i) {
+    c = c * *custom("c" + std::to_string(i), 1.0 + double(i) / 4096).unit;
+  }
+  QuarmelRecord q{unit::UnitRef::make(std::move(c)), 1.0};
+  for (std::size_t i = unit::kMaxUnits - 2; i < unit::kMaxUnits; ++i) {
+    auto next = quantity::multiply(q, custom("c" + std::to_string(i), 2.0), Side::Left);
     ASSERT_TRUE(next.ok()) << i;
     q = std::move(next).value();
   }
