@@ -181,4 +181,41 @@ def test_long_names_of_dropped_custom_units_are_not_kept_past_the_budget():
     # 2,048 names of 64 KiB are 128 MiB; the budget is 16 MiB, and its charges cover the
     # names an interned collection keeps.
     growth = run_python_json(LONG_NAMES_SCRIPT)["growth"]
-    assert growth < 40 * MIB, growth / MIB
+    assert growth < 32 * MIB, growth / MIB
+
+
+# Loaded quantities of the most units a unit holds, short-named customs each, all distinct and
+# dropped at once: what the caches keep of them is charged, their units included.
+MANY_UNITS_SCRIPT = """
+import gc, json, struct, sys
+from helpers import resident_bytes
+from quarmel import Quarmel
+
+def bits(x):
+    return struct.unpack("<Q", struct.pack("<d", x))[0]
+
+ZERO = bits(0.0)
+LENGTH = (ZERO,) * 5 + (bits(1.0),) + (ZERO,) * 2
+
+def load(batch):
+    units = tuple((f"u{i}", f"u{i}", ZERO, bits(1.0 + batch + i / 4096), LENGTH, bits(1.0))
+                  for i in range(1024))
+    dims = (ZERO,) * 5 + (bits(1024.0),) + (ZERO,) * 2
+    str(Quarmel._reconstruct((1, "Quarmel", bits(1.0), bits(1.0), dims, units)))
+
+for batch in range(4):
+    load(batch)
+gc.collect()
+before = resident_bytes()
+for batch in range(4, 404):
+    load(batch)
+gc.collect()
+json.dump({"growth": resident_bytes() - before}, sys.stdout)
+"""
+
+
+@pytest.mark.no_asan("resident-set growth measures the sanitizer's quarantine")
+def test_loaded_units_of_dropped_quantities_are_not_kept_past_the_budget():
+    # 400 x 1,024 units are some 100 MiB of units; the budget is 16 MiB.
+    growth = run_python_json(MANY_UNITS_SCRIPT)["growth"]
+    assert growth < 32 * MIB, growth / MIB
