@@ -27,6 +27,7 @@ LOG_CORPUS = log_corpus()
 ONE = bits_of(1.0)
 ZERO = bits_of(0.0)
 METER_DIMS = (ZERO,) * 5 + (ONE,) + (ZERO,) * 2
+LONG_NAME = "n" * 2048  # one text object, which a pickle's memo names again in two bytes
 
 
 def meter_entry(exponent=1.0, **changes):
@@ -247,6 +248,36 @@ BAD_STATES = [
     ("one unit twice, zeros of both signs",
      meter_state(units=(meter_entry(0.5), meter_entry(0.5, offset=bits_of(-0.0)))), ValueError,
      "unit 'meter' appears twice in units"),
+    ("one NaN-scaled unit twice",
+     meter_state(units=(meter_entry(0.5, scale=bits_of(math.nan)),
+                        meter_entry(0.5, scale=0xFFF8_0000_0000_0001))), ValueError,
+     "unit 'meter' appears twice in units"),
+    ("infinite dimension", meter_state(dims=(ZERO,) * 5 + (bits_of(math.inf),) + (ZERO,) * 2),
+     ValueError, "dimensions[5] must be finite and below 2**53 in magnitude"),
+    ("NaN dimension", meter_state(dims=(bits_of(math.nan),) + METER_DIMS[1:]), ValueError,
+     "dimensions[0] must be finite and below 2**53 in magnitude"),
+    ("dimension of 2**53", meter_state(dims=(ZERO,) * 5 + (bits_of(2.0**53),) + (ZERO,) * 2),
+     ValueError, "dimensions[5] must be finite and below 2**53 in magnitude"),
+    ("exponent of -2**53",
+     meter_state(units=(meter_entry(-(2.0**53)),)), ValueError,
+     "units[0].exponent must be finite and below 2**53 in magnitude"),
+    ("infinite exponent", meter_state(units=(meter_entry(math.inf),)), ValueError,
+     "units[0].exponent must be finite and below 2**53 in magnitude"),
+    ("NaN exponent", meter_state(units=(meter_entry(math.nan),)), ValueError,
+     "units[0].exponent must be finite and below 2**53 in magnitude"),
+    ("infinite unit dimension",
+     meter_state(units=(meter_entry(dims=(ZERO,) * 5 + (bits_of(-math.inf),) + (ZERO,) * 2),)),
+     ValueError, "units[0].dimensions[5] must be finite and below 2**53 in magnitude"),
+    ("unit dimension of 2**60",
+     meter_state(units=(meter_entry(dims=(bits_of(2.0**60),) + METER_DIMS[1:]),)),
+     ValueError, "units[0].dimensions[0] must be finite and below 2**53 in magnitude"),
+    ("more units than a unit holds",
+     meter_state(units=tuple(meter_entry(scale=bits_of(1.0 + i)) for i in range(1025))),
+     ValueError, "units must hold at most 1024 items, not 1025"),
+    ("one long text named by many units",  # each unit would copy it: 2 MiB from 2 KiB
+     meter_state(units=tuple(meter_entry(0.0, name=LONG_NAME, scale=bits_of(1.0 + i))
+                             for i in range(1000))), ValueError,
+     "units repeat more than 1048576 bytes of name and symbol texts"),
     ("dimensions of another unit", meter_state(dims=(ZERO,) * 7 + (ONE,)), ValueError,
      "dimensions do not match the units and their exponents"),
     ("dimensions without units", meter_state(units=()), ValueError,
@@ -281,10 +312,11 @@ def test_reconstruction_accepts_a_well_formed_state_it_did_not_write():
     assert str(q) == "2 [m2]"
 
 
-def test_units_with_a_nan_field_may_repeat_as_they_do_in_a_product():
+def test_a_nan_scaled_unit_is_one_entry_of_a_product_and_round_trips():
     odd = Quarmel.custom("odd", "odd", math.nan)
-    square = odd * odd  # NaN units never equal themselves: two entries
-    assert len(state_of(square)[5]) == 2
+    square = odd * odd
+    assert len(state_of(square)[5]) == 1
+    assert str(square) == str(odd ** 2) == "NaN [odd2]"
     assert state_of(roundtrip(square, 3)) == state_of(square)
 
 

@@ -20,10 +20,21 @@ struct DynamicUnit {
 };
 }  // namespace detail
 
+namespace {
+// IEEE equality, except that NaN is one value: a key must equal itself, or every
+// product with a NaN-scaled unit would add an entry instead of raising its
+// exponent (x * x giving x.x, where x ** 2 gives x2).
+bool same_field(double a, double b) noexcept { return a == b || (a != a && b != b); }
+}  // namespace
+
 bool equal(const UnitDef& a, const UnitDef& b) noexcept {
-  // Cheap numeric tests first; NaN anywhere makes a unit unequal even to itself.
-  return a.scale == b.scale && a.offset == b.offset && a.name == b.name && a.symbol == b.symbol &&
-         identical_dimensions(a.dimensions, b.dimensions);
+  // Cheap numeric tests first.
+  if (!same_field(a.scale, b.scale) || !same_field(a.offset, b.offset)) return false;
+  if (a.name != b.name || a.symbol != b.symbol) return false;
+  for (std::size_t i = 0; i < kDimensionCount; ++i) {
+    if (!same_field(a.dimensions[i], b.dimensions[i])) return false;
+  }
+  return true;
 }
 
 std::uint64_t hash_name(std::string_view name) noexcept {
@@ -47,6 +58,16 @@ SingleUnit SingleUnit::make_immortal(std::string_view name, std::string_view sym
   // Deliberately never freed: such units back process-wide caches.
   auto* unit = new detail::DynamicUnit(name, symbol, offset, scale, dimensions);
   return SingleUnit(&unit->def, nullptr);
+}
+
+std::size_t SingleUnit::heap_bytes() const noexcept {
+  if (owner_ == nullptr) return 0;
+  // A text longer than the string's inline buffer (the capacity of an empty string)
+  // is one more allocation, of its capacity and the terminating zero.
+  const auto text_bytes = [](const std::string& s) -> std::size_t {
+    return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0;
+  };
+  return sizeof(detail::DynamicUnit) + text_bytes(owner_->name) + text_bytes(owner_->symbol);
 }
 
 SingleUnit::SingleUnit(const SingleUnit& other) noexcept : def_(other.def_), owner_(other.owner_) {

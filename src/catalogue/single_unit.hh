@@ -17,8 +17,8 @@ namespace quarmel::unit::single_unit {
 using Dimensions = std::array<double, 8>;
 inline constexpr std::size_t kDimensionCount = 8;
 
-// Exact IEEE comparison: -0.0 == 0.0, NaN differs from everything. This is part of
-// unit identity, the key equality of every unit map, which must stay exact and transitive.
+// Exact IEEE comparison: -0.0 == 0.0, NaN differs from everything. Unit identity is
+// as exact (never the rounding rule below), and counts NaN as one value besides.
 inline bool identical_dimensions(const Dimensions& a, const Dimensions& b) noexcept {
   for (std::size_t i = 0; i < kDimensionCount; ++i) {
     if (!(a[i] == b[i])) return false;
@@ -92,7 +92,9 @@ struct UnitDef {
   Dimensions dimensions;
 };
 
-// Full equality over all five fields (the one used for every map lookup).
+// Full equality over all five fields (the one used for every map lookup): IEEE
+// equality per number (-0.0 == 0.0), except that a NaN field equals a NaN field, so
+// that equality stays reflexive and a unit is always found again in a map.
 bool equal(const UnitDef& a, const UnitDef& b) noexcept;
 // Hash of the name bytes only, so equal units always hash alike.
 std::uint64_t hash_name(std::string_view name) noexcept;
@@ -131,6 +133,9 @@ class SingleUnit {
   double scale() const noexcept { return def_->scale; }
   const Dimensions& dimensions() const noexcept { return def_->dimensions; }
   std::uint64_t hash() const noexcept { return hash_name(def_->name); }
+  // The heap memory a handle keeps alive: a heap unit with its texts, or 0 for a
+  // static or immortal unit, whose memory no handle decides about.
+  std::size_t heap_bytes() const noexcept;
 
   friend bool operator==(const SingleUnit& a, const SingleUnit& b) noexcept {
     return equal(*a.def_, *b.def_);

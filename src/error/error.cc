@@ -25,6 +25,12 @@ std::string QuarmelError::message() const {
           " cannot be represented: unit exponents and dimensions must be finite and smaller "
           "than 2**53 in magnitude");
       break;
+    case Kind::TooManyUnits:
+      out.append("a unit of ")
+          .append(first)
+          .append(" single units cannot be represented: a unit holds at most ")
+          .append(second);
+      break;
   }
   return out;
 }

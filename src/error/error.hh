@@ -23,6 +23,10 @@ enum class Kind : std::uint8_t {
   // Added after the six original kinds: an arithmetic result whose unit would
   // need an exponent or dimension that a double cannot carry (ValueError).
   UnrepresentableUnit,
+  // A result whose unit would hold more single units than a collection may
+  // (unit::kMaxUnits), so that no input makes one call quadratic in its size
+  // without bound (ValueError).
+  TooManyUnits,
 };
 
 // A failure the system detects in ordinary use. Payloads are kept exactly as the
@@ -30,13 +34,15 @@ enum class Kind : std::uint8_t {
 struct QuarmelError {
   Kind kind;
   std::string first;
-  std::string second;  // only IncompatibleUnits uses it
+  std::string second;  // only IncompatibleUnits and TooManyUnits use it
 
   std::string message() const;
   // LookupError for the three not-found kinds, ValueError for an unrepresentable
-  // unit, TypeError for the rest.
+  // unit or one of too many units, TypeError for the rest.
   bool is_lookup_error() const noexcept { return kind <= Kind::ConstantNotFound; }
-  bool is_value_error() const noexcept { return kind == Kind::UnrepresentableUnit; }
+  bool is_value_error() const noexcept {
+    return kind == Kind::UnrepresentableUnit || kind == Kind::TooManyUnits;
+  }
 };
 
 inline QuarmelError unit_not_found(std::string text) {
@@ -60,6 +66,11 @@ inline QuarmelError not_coercible_to_number(std::string text) {
 // `operation` shows what was attempted, e.g. "[m] ** NaN".
 inline QuarmelError unrepresentable_unit(std::string operation) {
   return {Kind::UnrepresentableUnit, std::move(operation), {}};
+}
+
+// `units` is how many single units the result would hold, `limit` the most it may.
+inline QuarmelError too_many_units(std::size_t units, std::size_t limit) {
+  return {Kind::TooManyUnits, std::to_string(units), std::to_string(limit)};
 }
 
 // A broken internal invariant. It is not a QuarmelError: it abandons the call and

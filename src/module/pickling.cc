@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "catalogue/lookup.hh"
@@ -154,10 +155,20 @@ bool read_text(PyObject* o, const Part& what, std::string_view& out) {
   return true;
 }
 
+// An exponent or a dimension component: operations make none that is not finite or
+// not below 2**53 in magnitude (they refuse such a result), and every sum over
+// exponents and dimensions relies on it.
+bool read_representable(PyObject* o, const Part& what, double& out) {
+  if (!read_bits(o, what, out)) return false;
+  if (unit::representable(out)) return true;
+  bad(PyExc_ValueError, what.text() + " must be finite and below 2**53 in magnitude");
+  return false;
+}
+
 bool read_dimensions(PyObject* o, const Part& what, unit::Dimensions& out) {
   if (!expect_tuple(o, what, kDimensionItems)) return false;
   for (Py_ssize_t i = 0; i < kDimensionItems; ++i) {
-    if (!read_bits(PyTuple_GET_ITEM(o, i), what.at(i), out[std::size_t(i)])) {
+    if (!read_representable(PyTuple_GET_ITEM(o, i), what.at(i), out[std::size_t(i)])) {
       return false;
     }
   }
@@ -189,18 +200,41 @@ unit::SingleUnit unit_from_fields(const unit::UnitDef& fields) {
                                 fields.dimensions);
 }
 
-bool read_unit_entry(PyObject* o, const Part& what, unit::UnitEntry& out) {
+// Each unit copies its texts, so a pickle that names one long text object in many
+// units (its memo makes a repeat cost two bytes) would make a few bytes cost a
+// gigabyte. Texts the state repeats are counted, and their sum is bounded: what
+// pickling writes repeats at most the one-character texts Python shares.
+class RepeatedTexts {
+ public:
+  static constexpr std::size_t kMaxBytes = std::size_t{1} << 20;
+
+  bool read(PyObject* o, const Part& what, std::string_view& out) {
+    if (!read_text(o, what, out)) return false;
+    if (seen_.insert(o).second) return true;
+    repeated_ += out.size();
+    if (repeated_ <= kMaxBytes) return true;
+    bad(PyExc_ValueError,
+        "units repeat more than " + std::to_string(kMaxBytes) + " bytes of name and symbol texts");
+    return false;
+  }
+
+ private:
+  std::unordered_set<const PyObject*> seen_;
+  std::size_t repeated_ = 0;
+};
+
+bool read_unit_entry(PyObject* o, const Part& what, RepeatedTexts& texts, unit::UnitEntry& out) {
   if (!expect_tuple(o, what, kUnitItems)) return false;
   unit::UnitDef fields{};
-  if (!read_text(PyTuple_GET_ITEM(o, 0), what.dot("name"), fields.name)) return false;
-  if (!read_text(PyTuple_GET_ITEM(o, 1), what.dot("symbol"), fields.symbol)) return false;
+  if (!texts.read(PyTuple_GET_ITEM(o, 0), what.dot("name"), fields.name)) return false;
+  if (!texts.read(PyTuple_GET_ITEM(o, 1), what.dot("symbol"), fields.symbol)) return false;
   if (!read_bits(PyTuple_GET_ITEM(o, 2), what.dot("offset"), fields.offset)) return false;
   if (!read_bits(PyTuple_GET_ITEM(o, 3), what.dot("scale"), fields.scale)) return false;
   if (!read_dimensions(PyTuple_GET_ITEM(o, 4), what.dot("dimensions"), fields.dimensions)) {
     return false;
   }
   double exponent = 0.0;
-  if (!read_bits(PyTuple_GET_ITEM(o, 5), what.dot("exponent"), exponent)) return false;
+  if (!read_representable(PyTuple_GET_ITEM(o, 5), what.dot("exponent"), exponent)) return false;
   // Catalogue offsets are finite and every other unit's offset is zero.
   if (!std::isfinite(fields.offset)) {
     bad(PyExc_ValueError, what.dot("offset").text() + " must be finite");
@@ -210,21 +244,18 @@ bool read_unit_entry(PyObject* o, const Part& what, unit::UnitEntry& out) {
   return true;
 }
 
-bool has_nan(const unit::UnitDef& d) noexcept {
-  if (std::isnan(d.scale) || std::isnan(d.offset)) return true;
-  return std::any_of(d.dimensions.begin(), d.dimensions.end(),
-                     [](double x) { return std::isnan(x); });
-}
-
-// Strict order over units without NaN fields, consistent with unit equality
-// (+0.0 and -0.0 are one value there, and here).
+// Strict order over units, consistent with unit equality: +0.0 and -0.0 are one
+// value there, and so is every NaN; each field is ordered by the bits of that value.
 bool unit_less(const unit::UnitDef& a, const unit::UnitDef& b) noexcept {
-  const auto key = [](const unit::UnitDef& d) {
-    std::array<double, 2 + unit::single_unit::kDimensionCount> k{};
-    k[0] = d.scale + 0.0;
-    k[1] = d.offset + 0.0;
+  const auto one_value = [](double x) {
+    return std::isnan(x) ? ~std::uint64_t{0} : std::bit_cast<std::uint64_t>(x + 0.0);
+  };
+  const auto key = [&](const unit::UnitDef& d) {
+    std::array<std::uint64_t, 2 + unit::single_unit::kDimensionCount> k{};
+    k[0] = one_value(d.scale);
+    k[1] = one_value(d.offset);
     for (std::size_t i = 0; i < unit::single_unit::kDimensionCount; ++i)
-      k[2 + i] = d.dimensions[i] + 0.0;
+      k[2 + i] = one_value(d.dimensions[i]);
     return k;
   };
   if (a.name != b.name) return a.name < b.name;
@@ -232,15 +263,12 @@ bool unit_less(const unit::UnitDef& a, const unit::UnitDef& b) noexcept {
   return key(a) < key(b);
 }
 
-// A map never holds one unit twice: it would be two keys for one unit. Units
-// with a NaN field are unequal even to themselves, so they may repeat. Sorting
+// A map never holds one unit twice: it would be two keys for one unit. Sorting
 // keeps the check O(n log n) whatever the data holds.
 bool check_distinct(const unit::UnitMap& units) {
   std::vector<const unit::UnitDef*> defs;
   defs.reserve(units.size());
-  for (const unit::UnitEntry& e : units) {
-    if (!has_nan(e.unit.def())) defs.push_back(&e.unit.def());
-  }
+  for (const unit::UnitEntry& e : units) defs.push_back(&e.unit.def());
   std::sort(defs.begin(), defs.end(),
             [](const unit::UnitDef* a, const unit::UnitDef* b) { return unit_less(*a, *b); });
   for (std::size_t i = 1; i < defs.size(); ++i) {
@@ -283,10 +311,15 @@ PyObject* reconstruct_quarmel(PyObject* state) {
                std::string("units must be a tuple, not '") + Py_TYPE(units)->tp_name + "'");
   }
   const Py_ssize_t count = PyTuple_GET_SIZE(units);
+  if (std::size_t(count) > unit::kMaxUnits) {
+    return bad(PyExc_ValueError, "units must hold at most " + std::to_string(unit::kMaxUnits) +
+                                     " items, not " + std::to_string(count));
+  }
   collection.units.reserve(std::size_t(count));
+  RepeatedTexts texts;
   for (Py_ssize_t i = 0; i < count; ++i) {
     unit::UnitEntry entry{unit::base_unit(0), 0.0};
-    if (!read_unit_entry(PyTuple_GET_ITEM(units, i), Part("units").at(i), entry)) {
+    if (!read_unit_entry(PyTuple_GET_ITEM(units, i), Part("units").at(i), texts, entry)) {
       return nullptr;
     }
     collection.units.push_back(std::move(entry));

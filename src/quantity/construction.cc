@@ -12,6 +12,10 @@ namespace quarmel::quantity {
 error::Result<QuarmelRecord> from_unit_text(std::string_view text) {
   auto parsed = unit::parsed_unit(text);
   if (!parsed) return error::unit_not_found(std::string(text));
+  // The parser stops one unit past the bound; the count is where it stopped.
+  if ((*parsed)->size() > unit::kMaxUnits) {
+    return error::too_many_units((*parsed)->size(), unit::kMaxUnits);
+  }
   return QuarmelRecord{std::move(*parsed), 1.0};
 }
 

@@ -28,11 +28,15 @@ double in_self_scale(const QuarmelRecord& self, const QuarmelRecord& other) {
 }
 
 // The raw result of a product, quotient or power, normalised; or ValueError when
-// its unit needs an exponent or dimension that cannot be represented, before
-// the normalisation would find its carried dimensions out of step with its units.
-// `describe` names the operation, and runs only for the error.
+// its unit holds more single units than a collection may (before the normalisation
+// compares their pairs), or needs an exponent or dimension that cannot be
+// represented (before the normalisation would find its carried dimensions out of
+// step with its units). `describe` names the operation, and runs only for the error.
 template <class Describe>
 Outcome checked(const QuarmelRecord& raw, Describe&& describe) {
+  if (raw.unit->size() > unit::kMaxUnits) {
+    return error::too_many_units(raw.unit->size(), unit::kMaxUnits);
+  }
   if (!raw.unit.shared().representable()) return error::unrepresentable_unit(describe());
   return ss_internal(raw);
 }

@@ -162,13 +162,11 @@ UnitCollection UnitCollection::get_base_units() const {
 }
 
 bool representable(const UnitCollection& c) noexcept {
-  constexpr double kLimit = 0x1p53;
-  const auto within = [](double x) { return std::fabs(x) < kLimit; };  // false for NaN
   for (const UnitEntry& entry : c.units) {
-    if (!within(entry.exponent)) return false;
+    if (!representable(entry.exponent)) return false;
   }
   for (double d : c.dimensions) {
-    if (!within(d)) return false;
+    if (!representable(d)) return false;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 // UnitCollection: a compound unit (single unit -> exponent) with its carried dimensions and scale.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -56,6 +57,14 @@ class UnitCollection {
 // break the sums outright (inf * 0 is NaN). Below the bound, sums and products of
 // whole exponents and whole dimensions are exact.
 bool representable(const UnitCollection& c) noexcept;
+// The same test for one number.
+inline bool representable(double x) noexcept { return std::fabs(x) < 0x1p53; }  // NaN: false
+
+// The most single units one collection may hold. Every result that could grow past it
+// (products, quotients, parsed texts, loaded data) is refused with an error instead,
+// so every operation on a collection, some of them quadratic in its size (the quick
+// normalisation compares pairs), stays bounded; a person's units hold a handful.
+inline constexpr std::size_t kMaxUnits = 1024;
 
 // One unit of a combination of the simplification search, with a whole exponent.
 // Units are referenced, not owned: the search keeps the owning handles alive.

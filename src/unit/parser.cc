@@ -63,9 +63,12 @@ void apply_factor(UnitCollection& acc, std::string_view factor, bool denominator
   acc = denominator ? acc / power : acc * power;
 }
 
-// Factors are separated by "."; empty pieces are kept (and then skipped).
+// Factors are separated by "."; empty pieces are kept (and then skipped). Reading
+// stops once the collection holds more units than one may: such a text is refused,
+// and each further factor would cost a scan of every unit so far.
 void apply_side(UnitCollection& acc, std::string_view side, bool denominator) {
   for (;;) {
+    if (acc.size() > kMaxUnits) return;
     const std::size_t dot = side.find('.');
     apply_factor(acc, side.substr(0, dot), denominator);
     if (dot == kNone) return;

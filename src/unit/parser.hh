@@ -9,7 +9,9 @@
 namespace quarmel::unit {
 
 // Nothing when the text has two or more "/" or when no factor is left; factors
-// that cannot be read are skipped silently. Never fails otherwise.
+// that cannot be read are skipped silently. Never fails otherwise. Reading stops
+// as soon as the collection holds more than kMaxUnits units, so a result of more
+// than kMaxUnits units means the text names too many.
 std::optional<UnitCollection> from_unit_name(std::string_view text);
 
 }  // namespace quarmel::unit

@@ -38,8 +38,14 @@ bool is_plain_empty(const UnitCollection& c) noexcept {
   return c.units.empty() && identical(c, UnitCollection{});
 }
 
+// What an interned collection keeps alive: itself, its entries past the inline ones, and
+// every heap unit it holds with the unit's texts (a custom unit's name may be long). A
+// heap unit shared by several collections is charged to each: the bound errs on the
+// safe side.
 std::size_t footprint(const UnitCollection& c) noexcept {
-  return sizeof(SharedCollection) + c.units.size() * sizeof(UnitEntry);
+  std::size_t bytes = sizeof(SharedCollection) + c.units.size() * sizeof(UnitEntry);
+  for (const UnitEntry& e : c.units) bytes += e.unit.heap_bytes();
+  return bytes;
 }
 
 }  // namespace
@@ -188,11 +194,10 @@ UnitRef UnitRef::make(UnitCollection c) {
   if (is_plain_empty(c)) return UnitRef();
   const std::uint64_t hash = identity_hash(c);
   if (cache::enabled()) {
-    const std::size_t bytes = footprint(c);
     const SharedCollection* found = g_interned.find_or_insert(
         hash, [&](const SharedCollection& s) { return identical(s.collection(), c); },
         [&]() -> const SharedCollection* {
-          if (!cache::charge(bytes)) return nullptr;
+          if (!cache::charge(footprint(c))) return nullptr;
           return new SharedCollection(std::move(c), hash, true);
         },
         cache::kMaxCollections);

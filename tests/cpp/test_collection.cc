@@ -37,12 +37,23 @@ TEST(SingleUnit, EqualityComparesEveryField) {
   EXPECT_EQ(make_unit("x", "x", 1, kLength, -0.0), make_unit("x", "x", 1, kLength, 0.0));
 }
 
-TEST(SingleUnit, NanScaleIsUnequalToItself) {
+TEST(SingleUnit, NanScaleIsEqualToItselfSoProductsMergeIt) {
   SingleUnit nan_unit = make_unit("nan", "nan", std::nan(""), kLength);
-  EXPECT_FALSE(nan_unit == nan_unit);
+  EXPECT_TRUE(nan_unit == nan_unit);
   UnitMap map;
   map.emplace_back(UnitEntry{nan_unit, 1.0});
-  EXPECT_EQ(find_unit(map, nan_unit), nullptr);
+  EXPECT_EQ(find_unit(map, nan_unit), &map[0]);
+  // Every NaN is one value, whatever its sign or payload; other fields still count.
+  SingleUnit other_nan = make_unit("nan", "nan", -std::nan("7"), kLength);
+  EXPECT_TRUE(nan_unit == other_nan);
+  EXPECT_FALSE(nan_unit == make_unit("nan", "nan", std::nan(""), kTime));
+  EXPECT_FALSE(nan_unit == make_unit("nan", "nan", 1.0, kLength));
+
+  const UnitCollection x = UnitCollection::from_single_unit(nan_unit);
+  const UnitCollection cube = x * x * UnitCollection::from_single_unit(other_nan);
+  ASSERT_EQ(cube.size(), 1u);
+  EXPECT_EQ(cube.units[0].exponent, 3.0);
+  EXPECT_TRUE((x * x.pow(-1.0)).empty());
 }
 
 TEST(SingleUnit, GramAndKilogramAreDifferentKeys) {

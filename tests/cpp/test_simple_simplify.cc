@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -380,6 +381,109 @@ TEST(SimpleSimplify, ResumedScanAdjustsTheSamePairsAsStartingOver) {
     changed += expected.size() != map.size();
   }
   EXPECT_GT(changed, 500);  // most collections had pairs to adjust
+}
+
+}  // namespace
+}  // namespace quarmel::unit
+
+namespace quarmel::unit {
+namespace {
+
+// The documented normalisation again, this time with the rounding rule for "same
+// dimension" (same_dimensions, opposite_dimensions) instead of exact equality: the
+// reference for collections larger than the pair scan handles itself.
+UnitMap restarting_normalisation_with_rounding(UnitMap work) {
+  const auto negative = [](double e) { return std::signbit(e); };
+  for (;;) {
+    bool adjusted = false;
+    for (std::size_t i = 0; i < work.size() && !adjusted; ++i) {
+      for (std::size_t j = 0; j < work.size() && !adjusted; ++j) {
+        if (i == j) continue;
+        const double a = work[i].exponent;
+        const double b = work[j].exponent;
+        const Dimensions& da = work[i].unit.dimensions();
+        const Dimensions& db = work[j].unit.dimensions();
+        double a_out = 0.0;
+        double b_out = 0.0;
+        if (single_unit::same_dimensions(da, db)) {
+          if (negative(a) == negative(b)) continue;
+          const double x = negative(a) ? std::min(std::fabs(a), b) : std::min(a, std::fabs(b));
+          a_out = negative(a) ? a + x : a - x;
+          b_out = negative(a) ? b - x : b + x;
+        } else if (single_unit::opposite_dimensions(da, db)) {
+          if (negative(a) != negative(b)) continue;
+          const double x = std::min(a, b);
+          a_out = a - x;
+          b_out = b - x;
+        } else {
+          continue;
+        }
+        if (a_out != 0.0 && b_out != 0.0) continue;
+        work[i].exponent = a_out;
+        work[j].exponent = b_out;
+        const std::size_t first = std::min(i, j);
+        const std::size_t second = std::max(i, j);
+        if (work[second].exponent == 0.0) work.erase(work.begin() + second);
+        if (work[first].exponent == 0.0) work.erase(work.begin() + first);
+        adjusted = true;
+      }
+    }
+    if (!adjusted) return work;
+  }
+}
+
+// Large collections are cancelled by classes of units (same dimension vector, same
+// sign) instead of pair by pair; the result must be the documented one bit for bit:
+// the same entries, in the same order, with the same exponents. Dimensions come from
+// a few vectors and their negations (whole, fractional, zero, and two that differ by
+// rounding alone, which the classes cannot tell apart and leave to the pair scan).
+TEST(SimpleSimplify, LargeCollectionsCancelExactlyAsTheDocumentedScan) {
+  const double third = 1.0 / 3.0;
+  const Dimensions vectors[] = {
+      {0, 0, 0, 0, 0, 1, 0, 0},    {0, 0, 0, 0, 0, -1, 0, 0},    {0, 0, 0, 0, 0, 0, 0, 1},
+      {0, 0, 0, 0, 0, 1, 0, -1},   {0, 0, 0, 0, 0, -1, 0, 1},    {},
+      {0, 0, 0, 0, 1, 2, 0, -2},   {0, 0, 0, 0, -1, -2, 0, 2},   {0, 0, 0, 0, 0, 0.5, 0, 0},
+      {0, 0, 0, 0, 0, -0.5, 0, 0}, {0, 0, 0, 0, 0, third, 0, 0}, {0, 0, 0, 0, 0, -third, 0, 0},
+      {0, 0, 0, 0, -0.0, 1, 0, 0}, {0, 3, 0, 0, 0, 0, 0, 0},
+  };
+  const Dimensions rounded = {0, 0, 0, 0, 0, (0.1 + 0.2) + 0.3, 0, 0};
+  const Dimensions written = {0, 0, 0, 0, 0, 0.6, 0, 0};
+  const double exponents[] = {1, -1, 2, -2, 3, -3, 0.5, -0.5, 0, -0.0, 1.5, -4, 7};
+  test_support::SeededRandom random(0x9E3779B97F4A7C15u);
+  const auto next = [&](std::uint64_t bound) { return random.below(bound); };
+  std::vector<SingleUnit> pool;
+  for (std::size_t k = 0; k < 400; ++k) {
+    const Dimensions& d = vectors[next(std::size(vectors))];
+    pool.push_back(SingleUnit::make("u" + std::to_string(k), "u", 0.0, 1.0 + double(k), d));
+  }
+  const SingleUnit near_a = SingleUnit::make("near a", "na", 0.0, 2.0, rounded);
+  const SingleUnit near_b = SingleUnit::make("near b", "nb", 0.0, 3.0, written);
+  int changed = 0;
+  for (int round = 0; round < 300; ++round) {
+    UnitMap map;
+    const std::size_t n = 17 + next(round % 10 == 0 ? 300 : 60);
+    if (round % 7 == 0) {
+      map.push_back(UnitEntry{near_a, 1.0});
+      map.push_back(UnitEntry{near_b, -1.0});
+    }
+    while (map.size() < n) {
+      const SingleUnit& u = pool[next(pool.size())];
+      if (find_unit(map, u)) continue;
+      map.push_back(UnitEntry{u, exponents[next(std::size(exponents))]});
+    }
+    const UnitCollection in = UnitCollection::from_single_unit_hashmap(map);
+    const UnitMap expected = restarting_normalisation_with_rounding(map);
+    const UnitCollection out = normalised(in);
+    ASSERT_EQ(out.size(), expected.size()) << "round " << round;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      ASSERT_TRUE(out.units[k].unit == expected[k].unit) << "round " << round << ", entry " << k;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(out.units[k].exponent),
+                std::bit_cast<std::uint64_t>(expected[k].exponent))
+          << "round " << round << ", entry " << k;
+    }
+    changed += expected.size() != map.size();
+  }
+  EXPECT_GT(changed, 250);  // nearly every collection had pairs to adjust
 }
 
 }  // namespace
