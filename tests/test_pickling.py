@@ -235,6 +235,14 @@ BAD_STATES = [
      "units[0].name must be a str, not 'bytes'"),
     ("unit symbol missing", meter_state(units=(meter_entry(symbol=None),)), TypeError,
      "units[0].symbol must be a str, not 'NoneType'"),
+    ("lone surrogate in a unit name", meter_state(units=(meter_entry(name="met\ud800er"),)),
+     ValueError, "units[0].name must be text without lone surrogates"),
+    ("lone surrogate in a symbol", meter_state(units=(meter_entry(symbol="\udfff"),)),
+     ValueError, "units[0].symbol must be text without lone surrogates"),
+    ("lone surrogate in the kind", (1, "Quar\ud800mel"), ValueError,
+     "kind must be text without lone surrogates"),
+    ("lone surrogate in a log unit", (1, "LogQuarmel", bits_of(1.0), "bel\udc80"), ValueError,
+     "log unit name must be text without lone surrogates"),
     ("unit dimensions short", meter_state(units=(meter_entry(dims=METER_DIMS[:3]),)), ValueError,
      "units[0].dimensions must hold 8 items, not 3"),
     ("exponent as float", meter_state(units=(meter_entry()[:5] + (1.0,),)), TypeError,
@@ -301,9 +309,6 @@ def test_reconstruction_rejects_bad_state_with_a_clear_error(name, state, error,
     assert str(info.value) == "invalid quarmel pickle data: " + detail
 
 
-def test_reconstruction_rejects_text_that_is_not_unicode_scalars():
-    with pytest.raises(UnicodeEncodeError):
-        Quarmel._reconstruct(meter_state(units=(meter_entry(name="\ud800"),)))
 
 
 def test_reconstruction_accepts_a_well_formed_state_it_did_not_write():

@@ -149,8 +149,15 @@ bool read_text(PyObject* o, const Part& what, std::string_view& out) {
     bad(PyExc_TypeError, what.text() + " must be a str, not '" + Py_TYPE(o)->tp_name + "'");
     return false;
   }
-  auto text = utf8_of(o);  // UnicodeEncodeError (a ValueError) for lone surrogates
-  if (!text) return false;
+  auto text = utf8_of(o);
+  if (!text) {
+    // Lone surrogates have no UTF-8 form; the codec's own error is replaced, so that
+    // every refusal of the data reads the same way.
+    if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return false;
+    PyErr_Clear();
+    bad(PyExc_ValueError, what.text() + " must be text without lone surrogates");
+    return false;
+  }
   out = *text;
   return true;
 }
