@@ -1,4 +1,5 @@
-// The shared hold of a short stretch that runs no Python code: counted without the GIL, a look with it.
+// The shared hold of a short stretch that runs no Python code: counted without the GIL,
+// a look with it.
 #pragma once
 
 // First: which of the two holds is compiled depends on how the interpreter was built.
