@@ -1,9 +1,10 @@
 // The intern table of unit collections, their handles and their published derived forms.
 #include "unit/shared_collection.hh"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <utility>
 
 #include "unit/published_table.hh"
@@ -30,6 +31,10 @@ bool identical_units(const SingleUnit& a, const SingleUnit& b) noexcept {
 }
 
 std::atomic<std::size_t> g_charged{0};
+std::atomic<std::size_t> g_owned_charged{0};
+std::atomic<std::size_t> g_intern_limit{cache::kMaxCollections};
+// Ids start at 1; a relaxed increment is enough to make each one unique.
+std::atomic<std::uint64_t> g_next_id{1};
 
 // Twice the bound, so probes stay short.
 constinit PublishedTable<SharedCollection, 2 * cache::kMaxCollections> g_interned;
@@ -79,16 +84,37 @@ namespace cache {
 std::atomic<bool> detail::enabled{true};
 void set_enabled(bool on) noexcept { detail::enabled.store(on, std::memory_order_relaxed); }
 
-bool charge(std::size_t bytes) noexcept {
-  std::size_t now = g_charged.load(std::memory_order_relaxed);
+namespace {
+
+// Counters only: no other memory is read on the strength of their values.
+bool charge_to(std::atomic<std::size_t>& budget, std::size_t bound, std::size_t bytes) noexcept {
+  std::size_t now = budget.load(std::memory_order_relaxed);
   do {
-    if (bytes > kMaxBytes - now) return false;
-  } while (!g_charged.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+    if (bytes > bound - now) return false;
+  } while (!budget.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
   return true;
 }
 
+}  // namespace
+
+bool charge(std::size_t bytes) noexcept { return charge_to(g_charged, kMaxBytes, bytes); }
 std::size_t charged_bytes() noexcept { return g_charged.load(std::memory_order_relaxed); }
 std::size_t interned_count() noexcept { return g_interned.size(); }
+
+bool charge_owned(std::size_t bytes) noexcept {
+  return charge_to(g_owned_charged, kMaxOwnedBytes, bytes);
+}
+void refund_owned(std::size_t bytes) noexcept {
+  g_owned_charged.fetch_sub(bytes, std::memory_order_relaxed);
+}
+std::size_t owned_charged_bytes() noexcept {
+  return g_owned_charged.load(std::memory_order_relaxed);
+}
+
+void set_intern_limit(std::size_t limit) noexcept {
+  g_intern_limit.store(std::min(limit, kMaxCollections), std::memory_order_relaxed);
+}
+std::size_t intern_limit() noexcept { return g_intern_limit.load(std::memory_order_relaxed); }
 
 }  // namespace cache
 
@@ -97,8 +123,17 @@ std::size_t interned_count() noexcept { return g_interned.size(); }
 SharedCollection::SharedCollection(UnitCollection c, std::uint64_t hash, bool interned)
     : collection_(std::move(c)),
       hash_(hash),
+      id_(g_next_id.fetch_add(1, std::memory_order_relaxed)),
       interned_(interned),
       representable_(unit::representable(collection_)) {}
+
+// Only owned collections are destroyed, by free_owned, which has released their kept
+// collections already; what is left are the allocations they own outright.
+SharedCollection::~SharedCollection() {
+  for (auto& slot : texts_) delete slot.load(std::memory_order_relaxed);
+  for (auto& slot : memos_) delete slot.load(std::memory_order_relaxed);
+  refund(charged_.load(std::memory_order_relaxed));
+}
 
 const SharedCollection& empty_shared() noexcept {
   static const SharedCollection* const empty = [] {
@@ -108,16 +143,59 @@ const SharedCollection& empty_shared() noexcept {
   return *empty;
 }
 
-// Only an interned result is published: it lives as long as this collection. Both sides
-// of a race publish the same object, since equal bits intern to one collection. An
-// owned collection publishes nothing, so nothing is freed with it but the collection.
+bool SharedCollection::charge(std::size_t bytes) const noexcept {
+  if (interned_) return cache::charge(bytes);
+  if (!cache::charge_owned(bytes)) return false;
+  charged_.fetch_add(bytes, std::memory_order_relaxed);
+  return true;
+}
+
+void SharedCollection::refund(std::size_t bytes) const noexcept {
+  if (interned_ || bytes == 0) return;  // what an interned collection keeps, it keeps
+  charged_.fetch_sub(bytes, std::memory_order_relaxed);
+  cache::refund_owned(bytes);
+}
+
+SharedCollection::Kept SharedCollection::keep(const UnitRef& made,
+                                              std::size_t extra_bytes) const {
+  const SharedCollection& m = made.shared();
+  if (m.interned_) {
+    if (extra_bytes != 0 && !charge(extra_bytes)) return {nullptr, 0};
+    return {&m, extra_bytes};
+  }
+  // An owned form with this collection's bits is this collection, so that a normalised
+  // unit goes on using the forms it has already published (equal bits, equal results).
+  if (!interned_ && identical(m.collection_, collection_)) {
+    if (extra_bytes != 0 && !charge(extra_bytes)) return {nullptr, 0};
+    return {this, extra_bytes};
+  }
+  const std::size_t bytes = footprint(m.collection_) + extra_bytes;
+  if (!charge(bytes)) return {nullptr, 0};
+  m.references_.fetch_add(1, std::memory_order_relaxed);
+  return {&m, bytes};
+}
+
+void SharedCollection::unkeep(const Kept& kept) const noexcept {
+  if (kept.form != this && !kept.form->interned_) {
+    // `made`, which the caller still holds, keeps the count above zero.
+    kept.form->references_.fetch_sub(1, std::memory_order_relaxed);
+  }
+  refund(kept.charged);  // an interned collection's charge is spent
+}
+
+// Both sides of a race compute the same bits; the loser hands out the winner's form.
 UnitRef SharedCollection::published(std::atomic<const SharedCollection*>& slot,
                                     UnitRef made) const {
-  const SharedCollection& m = made.shared();
-  if (!caches() || !m.interned()) return made;
+  if (!cache::enabled()) return made;
+  const Kept kept = keep(made, 0);
+  if (kept.form == nullptr) return made;
   const SharedCollection* expected = nullptr;
-  slot.compare_exchange_strong(expected, &m, std::memory_order_release, std::memory_order_acquire);
-  return made;
+  if (slot.compare_exchange_strong(expected, kept.form, std::memory_order_acq_rel,
+                                   std::memory_order_acquire)) {
+    return kept.form == &made.shared() ? std::move(made) : kept.form->ref();
+  }
+  unkeep(kept);
+  return expected->ref();
 }
 
 error::Result<UnitRef> SharedCollection::compute_quick_normalisation() const {
@@ -127,7 +205,7 @@ error::Result<UnitRef> SharedCollection::compute_quick_normalisation() const {
 }
 
 error::Result<UnitRef> SharedCollection::simplest_form(const StepAside& step_aside) const {
-  if (caches()) {
+  if (cache::enabled()) {
     if (const SharedCollection* s = simplest_.load(std::memory_order_acquire)) return s->ref();
   }
   auto simplest = simplify(collection_, step_aside);
@@ -150,35 +228,73 @@ std::string render(const UnitCollection& c, TextForm form) {
 
 std::string_view SharedCollection::text(TextForm form, std::string& scratch) const {
   auto& slot = texts_[static_cast<std::size_t>(form)];
-  const bool cached = caches();
+  const bool cached = cache::enabled();
   if (cached) {
     if (const std::string* t = slot.load(std::memory_order_acquire)) return *t;
   }
   scratch = render(collection_, form);
-  if (!cached || !cache::charge(sizeof(std::string) + scratch.capacity())) return scratch;
-  auto published = std::make_unique<const std::string>(scratch);
-  const std::string* expected = nullptr;
-  if (slot.compare_exchange_strong(expected, published.get(), std::memory_order_acq_rel,
-                                   std::memory_order_acquire)) {
-    return *published.release();
+  const std::size_t bytes = sizeof(std::string) + scratch.capacity();
+  if (!cached || !charge(bytes)) return scratch;
+  auto* published = new (std::nothrow) const std::string(scratch);
+  if (published == nullptr) {
+    refund(bytes);
+    return scratch;
   }
-  return *expected;  // another thread published the same text first
+  const std::string* expected = nullptr;
+  if (slot.compare_exchange_strong(expected, published, std::memory_order_acq_rel,
+                                   std::memory_order_acquire)) {
+    return *published;
+  }
+  delete published;  // another thread published the same text first
+  refund(bytes);
+  return *expected;
 }
 
-void SharedCollection::add_memo(std::uint64_t other, std::uint8_t op,
-                                const SharedCollection* raw) const {
-  if (!caches() || !raw->interned_) return;
+UnitRef SharedCollection::add_memo(std::uint64_t other, std::uint8_t op, UnitRef made) const {
+  if (!cache::enabled()) return made;
   for (auto& slot : memos_) {
     if (slot.load(std::memory_order_acquire) != nullptr) continue;
-    if (!cache::charge(sizeof(OperationMemo))) return;
-    auto m = std::make_unique<const OperationMemo>(OperationMemo{other, op, raw});
-    const OperationMemo* expected = nullptr;
-    if (slot.compare_exchange_strong(expected, m.get(), std::memory_order_acq_rel,
-                                     std::memory_order_acquire)) {
-      m.release();
-      return;
+    const Kept kept = keep(made, sizeof(OperationMemo));
+    if (kept.form == nullptr) return made;
+    auto* m = new (std::nothrow) const OperationMemo{other, op, kept.form};
+    if (m == nullptr) {
+      unkeep(kept);
+      return made;
     }
-    // Lost the slot to another thread; its memo stays, and the charge is spent.
+    const OperationMemo* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, m, std::memory_order_acq_rel,
+                                     std::memory_order_acquire)) {
+      return kept.form == &made.shared() ? std::move(made) : kept.form->ref();
+    }
+    delete m;  // lost the slot to another thread: try the next one
+    unkeep(kept);
+  }
+  return made;
+}
+
+void SharedCollection::release_forms(const SharedCollection*& dead) const noexcept {
+  const auto release = [&](const SharedCollection* form) {
+    if (form == nullptr || form == this || form->interned_) return;
+    if (form->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      form->next_dead_ = dead;
+      dead = form;
+    }
+  };
+  release(quick_.load(std::memory_order_relaxed));
+  release(simplest_.load(std::memory_order_relaxed));
+  for (auto& slot : memos_) {
+    if (const OperationMemo* m = slot.load(std::memory_order_relaxed)) release(m->raw);
+  }
+}
+
+void SharedCollection::free_owned(const SharedCollection* first) noexcept {
+  const SharedCollection* dead = first;
+  first->next_dead_ = nullptr;
+  while (dead != nullptr) {
+    const SharedCollection* p = dead;
+    dead = p->next_dead_;
+    p->release_forms(dead);
+    delete p;
   }
 }
 
@@ -195,7 +311,7 @@ UnitRef UnitRef::make(UnitCollection c) {
           if (!cache::charge(bytes)) return nullptr;
           return new SharedCollection(std::move(c), hash, true);
         },
-        cache::kMaxCollections);
+        cache::intern_limit());
     if (found != nullptr) return UnitRef(found);
   }
   return UnitRef(new SharedCollection(std::move(c), hash, false));
@@ -209,9 +325,14 @@ UnitRef& UnitRef::operator=(const UnitRef& other) noexcept {
   return *this;
 }
 
+// The decrement releases this handle's use of the collection and, on the last one,
+// acquires every other handle's, so that the thread which frees it sees all they did.
 void UnitRef::destroy() noexcept {
-  if (p_->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+  const SharedCollection* p = p_;
   p_ = nullptr;
+  if (p->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    SharedCollection::free_owned(p);
+  }
 }
 
 }  // namespace quarmel::unit
