@@ -16,11 +16,6 @@ namespace {
 
 std::uint64_t bits(double x) noexcept { return std::bit_cast<std::uint64_t>(x); }
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t x) noexcept {
-  h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h;
-}
-
 bool identical_units(const SingleUnit& a, const SingleUnit& b) noexcept {
   const UnitDef& x = a.def();
   const UnitDef& y = b.def();
@@ -62,21 +57,19 @@ bool identical(const UnitCollection& a, const UnitCollection& b) noexcept {
   return true;
 }
 
-std::uint64_t identity_hash(const UnitCollection& c) noexcept {
-  std::uint64_t h = mix(0x5155414cULL, bits(c.scale));
+std::uint64_t identity_hash(const UnitCollection& c, const HashKey& key) noexcept {
+  SeededHash h(key);
+  h.add(bits(c.scale));
   for (const UnitEntry& e : c.units) {
-    h = mix(h, e.unit.hash());
-    h = mix(h, bits(e.exponent));
+    h.add_bytes(e.unit.def().name);
+    h.add(bits(e.exponent));
   }
-  for (double d : c.dimensions) h = mix(h, bits(d));
-  // The table probes from the low bits; doubles that differ only in their high bits
-  // (1.0, 2.0, 3.0) must still land far apart.
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
+  for (double d : c.dimensions) h.add(bits(d));
+  return h.finish();
+}
+
+std::uint64_t identity_hash(const UnitCollection& c) noexcept {
+  return identity_hash(c, process_hash_key());
 }
 
 namespace cache {

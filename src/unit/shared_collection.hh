@@ -10,6 +10,7 @@
 
 #include "error/error.hh"
 #include "unit/collection.hh"
+#include "unit/seeded_hash.hh"
 #include "unit/simplify.hh"
 
 namespace quarmel::unit {
@@ -189,7 +190,9 @@ class SharedCollection {
 // same bits in every exponent, unit field, dimension and the scale. Equal values are not
 // enough: a unit of scale -0.0 and one of 0.0 compare equal but divide differently.
 bool identical(const UnitCollection& a, const UnitCollection& b) noexcept;
+// Keyed by the process's hash key (see seeded_hash.hh), or by another for tests.
 std::uint64_t identity_hash(const UnitCollection& c) noexcept;
+std::uint64_t identity_hash(const UnitCollection& c, const HashKey& key) noexcept;
 
 // The empty unit every null handle reads as; immortal like an interned collection.
 const SharedCollection& empty_shared() noexcept;

@@ -1,6 +1,7 @@
 // Shared unit collections: interning by bits, the bound, derived forms and memoised algebra.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <bit>
@@ -299,6 +300,38 @@ TEST(ThreadTable, WithoutOneTheAlgebraStillRemembersNothingWrong) {
     }
     EXPECT_TRUE(algebra::has_thread_table());
   }).join();
+}
+
+TEST(IdentityHash, EqualCollectionsHashAlikeUnderAnyKey) {
+  for (const HashKey& key : {HashKey{1, 2}, HashKey{0xdeadbeef, 77}, process_hash_key()}) {
+    for (const char* text : {"km", "kg.m2/s2", "°C", "W/m2.K4"}) {
+      EXPECT_EQ(identity_hash(parse(text), key), identity_hash(parse(text), key)) << text;
+    }
+    EXPECT_NE(identity_hash(custom_unit(0.0), key), identity_hash(custom_unit(-0.0), key));
+  }
+  EXPECT_EQ(identity_hash(parse("km")), identity_hash(parse("km"), process_hash_key()));
+}
+
+// An attacker who knows the hash function can choose units that share a run of slots;
+// under another key they land anywhere.
+TEST(IdentityHash, UnitsChosenToClusterUnderOneKeyScatterUnderAnother) {
+  constexpr std::uint64_t kBuckets = 1024;
+  constexpr std::size_t kChosen = 64;
+  const HashKey known{0x0123456789abcdefULL, 0xfedcba9876543210ULL};
+  std::vector<UnitCollection> chosen;
+  for (int i = 0; chosen.size() < kChosen; ++i) {
+    UnitCollection c = fresh_unit("n" + std::to_string(i), 1.0);
+    if ((identity_hash(c, known) & (kBuckets - 1)) == 0) chosen.push_back(std::move(c));
+  }
+  for (const HashKey& other : {HashKey{1, 2}, HashKey{~known.k0, known.k1}, process_hash_key()}) {
+    std::vector<int> buckets(kBuckets);
+    int fullest = 0;
+    for (const UnitCollection& c : chosen) {
+      fullest = std::max(fullest, ++buckets[identity_hash(c, other) & (kBuckets - 1)]);
+    }
+    // 64 keys in 1024 buckets: six in one bucket would be a one-in-ten-million event.
+    EXPECT_LE(fullest, 5);
+  }
 }
 
 // Runs in a child process: it fills the process-wide tables, which would change
