@@ -1,10 +1,15 @@
 // Shared unit collections: interning by bits, the bound, derived forms and memoised algebra.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -332,6 +337,43 @@ TEST(IdentityHash, UnitsChosenToClusterUnderOneKeyScatterUnderAnother) {
     // 64 keys in 1024 buckets: six in one bucket would be a one-in-ten-million event.
     EXPECT_LE(fullest, 5);
   }
+}
+
+// fork() copies a mutex in the state it has at that moment; one another thread held then
+// would stay locked in the child for good.
+TEST(ForkGuard, AChildForkedWhileAnotherThreadInternsCanIntern) {
+  const TableFull full;  // every new unit still takes the table's mutex, and nothing is kept
+  std::atomic<bool> stop{false};
+  std::thread hammer([&stop] {
+    for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+      UnitRef::make(fresh_unit("fork_hammer", 1.0 + i));
+    }
+  });
+  int hung = 0;
+  for (int k = 0; k < 40 && hung == 0; ++k) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const UnitRef made = UnitRef::make(fresh_unit("fork_child", 2.0 + k));
+      _exit(made->units.size() == 1 ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int wait = 0; wait < 1000 && done == 0; ++wait) {  // up to 10 s
+      done = waitpid(pid, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+      ++hung;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "fork " << k;
+    }
+  }
+  stop = true;
+  hammer.join();
+  EXPECT_EQ(hung, 0);
 }
 
 // Runs in a child process: it fills the process-wide tables, which would change
