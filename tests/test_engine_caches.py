@@ -169,3 +169,59 @@ json.dump({{"growth": after - before}}, sys.stdout)
 def test_joined_threads_leave_no_per_thread_state_behind(together):
     measured = run_python_json(THREAD_SCRIPT.format(threads=300, together=together, steps=400))
     assert measured["growth"] < 3 * MIB, measured
+
+
+# -- fork ------------------------------------------------------------------------------------------
+
+# A thread makes new units without pause (the intern table full, so that every one takes its
+# mutex, and new texts, which take the parsed-text table's) while the main thread forks; each
+# child makes new units of its own and exits. A mutex the other thread held at the fork would
+# stay locked in the child, which would hang on its first new unit.
+FORK_SCRIPT = """
+import json, os, sys, threading, time, warnings
+from quarmel import Quarmel
+
+warnings.simplefilter("ignore", DeprecationWarning)  # fork() with threads running
+m = Quarmel.unit("m")
+for i in range(17000):
+    m ** (1 + i * 1e-6)
+stop = False
+
+def hammer():
+    i = 0
+    while not stop:
+        i += 1
+        m ** (2 + i * 1e-6)
+        Quarmel.unit(f"m.s-{{i}}")
+        str(Quarmel.custom(f"h{{i}}", f"h{{i}}", 1.0 + i))
+
+thread = threading.Thread(target=hammer)
+thread.start()
+outcomes = []
+for k in range({forks}):
+    time.sleep(0.002)
+    pid = os.fork()
+    if pid == 0:
+        q = Quarmel.custom(f"child{{k}}", f"c{{k}}", m ** 0.5) * Quarmel.unit(f"kg.s-{{k}}")
+        os._exit(0 if str(q) else 1)
+    deadline = time.monotonic() + 10
+    while True:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            outcomes.append(os.waitstatus_to_exitcode(status))
+            break
+        if time.monotonic() > deadline:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            outcomes.append("hung")
+            break
+        time.sleep(0.01)
+stop = True
+thread.join()
+json.dump(outcomes, sys.stdout)
+"""
+
+
+def test_a_child_forked_while_another_thread_makes_units_can_make_units():
+    forks = 25
+    assert run_python_json(FORK_SCRIPT.format(forks=forks), timeout=300) == [0] * forks

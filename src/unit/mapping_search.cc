@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "error/thread_failures.hh"
 #include "unit/render.hh"
 
 namespace quarmel::unit {
@@ -375,6 +376,12 @@ void work_on_tasks(Shared& shared, const Combination& start) noexcept {
 }
 
 void helper_main(Shared& shared, const Combination& start) noexcept {
+  // A new thread: its first throw must not abort the process (error/thread_failures.hh).
+  if (!error::thread_can_fail()) {
+    shared.out_of_memory.store(true, std::memory_order_relaxed);
+    shared.stop.store(true, std::memory_order_relaxed);
+    return;
+  }
   const int live = g_live_helpers.fetch_add(1, std::memory_order_relaxed) + 1;
   int peak = g_peak_live_helpers.load(std::memory_order_relaxed);
   while (live > peak &&
