@@ -3,9 +3,12 @@ zero-filled instances as zero, and per-thread state that leaves with its thread.
 
 Interning is process-wide, so whatever measures it runs in a fresh interpreter."""
 
+import struct
+
 import pytest
 
-from helpers import run_python_json
+import quarmel
+from helpers import run_python, run_python_json
 
 MIB = 2**20
 # The documented bounds of everything the engine keeps for the rest of the process.
@@ -225,3 +228,86 @@ json.dump(outcomes, sys.stdout)
 def test_a_child_forked_while_another_thread_makes_units_can_make_units():
     forks = 25
     assert run_python_json(FORK_SCRIPT.format(forks=forks), timeout=300) == [0] * forks
+
+
+# -- per-thread state and memory exhaustion ----------------------------------------------------
+
+def elf_tls(path):
+    """The size of a shared object's thread-local segment, and whether it asks for static TLS."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"\x7fELF" and data[4] == 2 and data[5] == 1, "a little-endian ELF64 file"
+    phoff, = struct.unpack_from("<Q", data, 0x20)
+    phentsize, phnum = struct.unpack_from("<HH", data, 0x36)
+    tls_size, static_tls = 0, False
+    for i in range(phnum):
+        kind, _, offset, _, _, filesz, memsz, _ = struct.unpack_from("<IIQQQQQQ", data,
+                                                                     phoff + i * phentsize)
+        if kind == 7:  # PT_TLS
+            tls_size = memsz
+        elif kind == 2:  # PT_DYNAMIC
+            for k in range(0, filesz, 16):
+                tag, value = struct.unpack_from("<qQ", data, offset + k)
+                if tag == 30:  # DT_FLAGS
+                    static_tls = bool(value & 0x10)  # DF_STATIC_TLS
+    return tls_size, static_tls
+
+
+def test_the_module_keeps_per_thread_state_in_a_few_bytes_of_static_tls():
+    # Dynamic TLS of a library loaded by dlopen is allocated on a thread's first use, and the
+    # loader aborts the process when it cannot be. Static TLS comes with the thread; the loader
+    # has only a few hundred bytes of it to spare for such libraries.
+    tls_size, static_tls = elf_tls(quarmel.__file__)
+    assert tls_size <= 64, tls_size
+    assert static_tls or tls_size == 0
+
+
+# A new thread meets exhausted memory on its first operations, memoised ones among them (each
+# left operand is used with more right operands than its shared memos hold, so the thread's own
+# table is asked for): it frees what it hoarded a little at a time until they run. Every step
+# ends in MemoryError or in the results, never in the loader's abort (status 127) or a C++
+# terminate.
+EXHAUSTION_SCRIPT = """
+import resource, sys, threading
+from quarmel import Quarmel
+
+threading.stack_size(256 * 1024)
+units = [Quarmel.unit(w) for w in ("m", "s", "kg", "ft", "lb", "J", "W", "K", "A", "mol")]
+pairs = [(a, b) for a in units for b in units]
+expected = [str(a * b) for a, b in pairs]
+with open("/proc/self/statm") as f:
+    in_use = int(f.read().split()[0]) * resource.getpagesize()
+limit = in_use + {spare_mib} * 2**20
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+outcome = []
+
+def run():
+    hoard = []
+    try:
+        while True:
+            hoard.append(bytearray({chunk}))
+    except MemoryError:
+        pass
+    while True:
+        try:
+            got = [str(a * b) for a, b in pairs]
+            outcome.append("ok" if got == expected else "wrong")
+            return
+        except MemoryError:
+            if not hoard:
+                outcome.append("MemoryError")
+                return
+            del hoard[-8:]
+
+thread = threading.Thread(target=run)
+thread.start()
+thread.join()
+print(outcome)
+"""
+
+
+@pytest.mark.no_asan("an address-space limit cannot work under AddressSanitizer")
+@pytest.mark.parametrize("chunk", [512, 4096, 65536])
+def test_a_new_thread_out_of_memory_gets_memory_error_never_an_abort(chunk):
+    out = run_python(EXHAUSTION_SCRIPT.format(spare_mib=64, chunk=chunk), timeout=120)
+    assert out.strip() == "['ok']", out
