@@ -12,7 +12,8 @@ owned over interned: the cliff past the interning bound.
 
 The search row is `str` of a quantity whose unit sends the full simplification through the
 whole mapping search (three units of fractional length whose large exponents nearly
-cancel); it is timed with a few calls, since one search takes tens of milliseconds.
+cancel): tens of milliseconds for each search, so a unit that forgot its simplest form would
+show it at once.
 """
 
 import argparse
@@ -90,11 +91,9 @@ def main():
 
     print("| operation | interned | owned | owned / interned |")
     print("|---|---:|---:|---:|")
-    rows = [(label, statement, args.repeat, args.min_seconds) for label, statement in OPERATIONS]
-    rows.append((SEARCH[0], SEARCH[1], 3, 0.0))
-    for label, statement, repeat, min_seconds in rows:
-        t_interned = best_time(statement, interned, repeat, min_seconds)
-        t_owned = best_time(statement, owned, repeat, min_seconds)
+    for label, statement in OPERATIONS + [SEARCH]:
+        t_interned = best_time(statement, interned, args.repeat, args.min_seconds)
+        t_owned = best_time(statement, owned, args.repeat, args.min_seconds)
         ratio = t_owned / t_interned if t_interned > 0 else float("inf")
         print(f"| `{label}` | {shown(t_interned)} | {shown(t_owned)} | {ratio:.2f} |", flush=True)
 

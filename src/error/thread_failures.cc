@@ -7,8 +7,7 @@
 
 namespace quarmel::error {
 
-constinit thread_local bool detail::t_ready_for_failures [[gnu::tls_model("initial-exec")]] =
-    false;
+constinit thread_local bool detail::t_ready_for_failures [[gnu::tls_model("initial-exec")]] = false;
 
 bool prepare_for_failures() noexcept {
   // A block far larger than the exception state (a few dozen bytes) and the loader's

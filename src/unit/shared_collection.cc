@@ -149,8 +149,7 @@ void SharedCollection::refund(std::size_t bytes) const noexcept {
   cache::refund_owned(bytes);
 }
 
-SharedCollection::Kept SharedCollection::keep(const UnitRef& made,
-                                              std::size_t extra_bytes) const {
+SharedCollection::Kept SharedCollection::keep(const UnitRef& made, std::size_t extra_bytes) const {
   const SharedCollection& m = made.shared();
   if (m.interned_) {
     if (extra_bytes != 0 && !charge(extra_bytes)) return {nullptr, 0};

@@ -176,8 +176,8 @@ class SharedCollection {
   std::uint64_t id_;
   bool interned_;
   bool representable_;
-  mutable std::atomic<std::uint32_t> references_{1};  // owned collections only
-  mutable std::atomic<std::size_t> charged_{0};       // owned collections only
+  mutable std::atomic<std::uint32_t> references_{1};     // owned collections only
+  mutable std::atomic<std::size_t> charged_{0};          // owned collections only
   mutable const SharedCollection* next_dead_ = nullptr;  // while being freed
   // Derived forms, each published once (null until then).
   mutable std::atomic<const SharedCollection*> quick_{nullptr};

@@ -1,6 +1,5 @@
 // Shared unit collections: interning by bits, the bound, derived forms and memoised algebra.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,9 +52,7 @@ void with_caching(bool on, Body&& body) {
 // owned, as past the bound.
 class TableFull {
  public:
-  TableFull() : before_(cache::intern_limit()) {
-    cache::set_intern_limit(cache::interned_count());
-  }
+  TableFull() : before_(cache::intern_limit()) { cache::set_intern_limit(cache::interned_count()); }
   TableFull(const TableFull&) = delete;
   TableFull& operator=(const TableFull&) = delete;
   ~TableFull() { cache::set_intern_limit(before_); }
