@@ -2,6 +2,8 @@
 // default, spread over a small fixed pool of helper threads once it turns exhaustive.
 #include "unit/mapping_search.hh"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -75,8 +77,17 @@ int helper_cap() noexcept {
   return cap;
 }
 
+// A child process has none of its parent's helpers: slots that searches on the parent's
+// other threads held at the fork would never be given back there.
+void forget_helpers_in_child() noexcept {
+  g_reserved_helpers.store(0, std::memory_order_relaxed);
+  g_live_helpers.store(0, std::memory_order_relaxed);
+}
+
 // Takes up to `wanted` of the process-wide helper slots; returns how many it got.
 int reserve_helpers(int wanted) noexcept {
+  static const bool reset_in_child = pthread_atfork(nullptr, nullptr, forget_helpers_in_child) == 0;
+  static_cast<void>(reset_in_child);
   int current = g_reserved_helpers.load(std::memory_order_relaxed);
   for (;;) {
     const int take = std::min(wanted, helper_cap() - current);
