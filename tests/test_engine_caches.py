@@ -311,3 +311,62 @@ print(outcome)
 def test_a_new_thread_out_of_memory_gets_memory_error_never_an_abort(chunk):
     out = run_python(EXHAUSTION_SCRIPT.format(spare_mib=64, chunk=chunk), timeout=120)
     assert out.strip() == "['ok']", out
+
+
+# -- owned units shared by threads ---------------------------------------------------------------
+
+# Past the bound, threads share owned units: one prints them (which normalises each in place,
+# installing the normalised collection it has published), the others compute with them, so
+# that they race to publish and read the same collections' forms and memos. Every result must
+# be the one a single thread computed first.
+SHARED_OWNED_SCRIPT = """
+import json, struct, sys, threading, time
+from quarmel import Quarmel
+
+m, s = Quarmel.unit("m"), Quarmel.unit("s")
+for i in range(17000):
+    m ** (1 + i * 1e-6)
+
+def fresh():
+    a = 3 * Quarmel.custom("shared_a", "sa", 2.5 * m ** 0.5) * s ** -1 / Quarmel.unit("ft")
+    b = 2 * Quarmel.custom("shared_b", "sb", 0.25 * s) * m * Quarmel.unit("ft")
+    return a, b
+
+def work(a, b):
+    bits = lambda x: struct.unpack("<Q", struct.pack("<d", x))[0]
+    return [bits(float((a * b).as_unit(q))) for q in (a * b, a * b * s / s)] + [
+        str(a / b), str(a ** 0.5), (a * b).latex(), str((a * b).simplify()), bits((a / b).as_number(a / b))]
+
+expected = work(*fresh())
+a, b = fresh()
+barrier = threading.Barrier(4)
+stop = time.monotonic() + {seconds}
+runs, wrong = [0, 0, 0], [0, 0, 0]  # one slot per computing thread
+
+def printer():
+    barrier.wait()
+    while time.monotonic() < stop:
+        str(a); str(b); a.latex()
+
+def computer(k):
+    barrier.wait()
+    while time.monotonic() < stop:
+        got = work(a, b)
+        runs[k] += 1
+        if got != expected:
+            wrong[k] += 1
+
+threads = [threading.Thread(target=printer)]
+threads += [threading.Thread(target=computer, args=(k,)) for k in range(3)]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join()
+json.dump({{"runs": runs, "wrong": wrong}}, sys.stdout)
+"""
+
+
+def test_threads_sharing_owned_units_get_the_results_of_one_thread():
+    seen = run_python_json(SHARED_OWNED_SCRIPT.format(seconds=1.5))
+    assert all(seen["runs"]), seen
+    assert not any(seen["wrong"]), seen
