@@ -334,8 +334,9 @@ def fresh():
 
 def work(a, b):
     bits = lambda x: struct.unpack("<Q", struct.pack("<d", x))[0]
-    return [bits(float((a * b).as_unit(q))) for q in (a * b, a * b * s / s)] + [
-        str(a / b), str(a ** 0.5), (a * b).latex(), str((a * b).simplify()), bits((a / b).as_number(a / b))]
+    values = [bits(float((a * b).as_unit(q))) for q in (a * b, a * b * s / s)]
+    texts = [str(a / b), str(a ** 0.5), (a * b).latex(), str((a * b).simplify())]
+    return values + texts + [bits((a / b).as_number(a / b))]
 
 expected = work(*fresh())
 a, b = fresh()
