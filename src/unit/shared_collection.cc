@@ -120,8 +120,9 @@ SharedCollection::SharedCollection(UnitCollection c, std::uint64_t hash, bool in
       interned_(interned),
       representable_(unit::representable(collection_)) {}
 
-// Only owned collections are destroyed, by free_owned, which has released their kept
-// collections already; what is left are the allocations they own outright.
+// Only owned collections that were never pinned are destroyed, by free_owned, which has
+// released their kept collections already; what is left are the allocations they own
+// outright, and the charges for all they kept.
 SharedCollection::~SharedCollection() {
   for (auto& slot : texts_) delete slot.load(std::memory_order_relaxed);
   for (auto& slot : memos_) delete slot.load(std::memory_order_relaxed);
@@ -136,35 +137,43 @@ const SharedCollection& empty_shared() noexcept {
   return *empty;
 }
 
-bool SharedCollection::charge(std::size_t bytes) const noexcept {
-  if (interned_) return cache::charge(bytes);
+bool SharedCollection::charge(std::size_t bytes, std::size_t& refundable) const noexcept {
+  refundable = 0;
+  if (permanent()) return cache::charge(bytes);
   if (!cache::charge_owned(bytes)) return false;
   charged_.fetch_add(bytes, std::memory_order_relaxed);
+  refundable = bytes;
   return true;
 }
 
-void SharedCollection::refund(std::size_t bytes) const noexcept {
-  if (interned_ || bytes == 0) return;  // what an interned collection keeps, it keeps
-  charged_.fetch_sub(bytes, std::memory_order_relaxed);
-  cache::refund_owned(bytes);
+void SharedCollection::refund(std::size_t refundable) const noexcept {
+  if (refundable == 0) return;
+  charged_.fetch_sub(refundable, std::memory_order_relaxed);
+  cache::refund_owned(refundable);
 }
 
 SharedCollection::Kept SharedCollection::keep(const UnitRef& made, std::size_t extra_bytes) const {
   const SharedCollection& m = made.shared();
-  if (m.interned_) {
-    if (extra_bytes != 0 && !charge(extra_bytes)) return {nullptr, 0};
-    return {&m, extra_bytes};
+  std::size_t refundable = 0;
+  // An interned form is kept as it is. An owned form with this collection's bits is this
+  // collection, so that a normalised unit goes on using the forms it has already
+  // published (equal bits, equal results).
+  const bool as_is = m.interned_ || (!interned_ && identical(m.collection_, collection_));
+  if (as_is) {
+    if (extra_bytes != 0 && !charge(extra_bytes, refundable)) return {nullptr, 0};
+    return {m.interned_ ? &m : this, refundable};
   }
-  // An owned form with this collection's bits is this collection, so that a normalised
-  // unit goes on using the forms it has already published (equal bits, equal results).
-  if (!interned_ && identical(m.collection_, collection_)) {
-    if (extra_bytes != 0 && !charge(extra_bytes)) return {nullptr, 0};
-    return {this, extra_bytes};
-  }
-  const std::size_t bytes = footprint(m.collection_) + extra_bytes;
-  if (!charge(bytes)) return {nullptr, 0};
+  if (!charge(footprint(m.collection_) + extra_bytes, refundable)) return {nullptr, 0};
   m.references_.fetch_add(1, std::memory_order_relaxed);
-  return {&m, bytes};
+  return {&m, refundable};
+}
+
+void SharedCollection::kept_in_slot(const Kept& kept) const noexcept {
+  // An owned form a permanent collection keeps never dies either: what it keeps in turn
+  // is charged for good, not to the owned budget, which it would fill for ever.
+  if (kept.form != this && !kept.form->interned_ && permanent()) {
+    kept.form->pinned_.store(true, std::memory_order_relaxed);
+  }
 }
 
 void SharedCollection::unkeep(const Kept& kept) const noexcept {
@@ -172,7 +181,7 @@ void SharedCollection::unkeep(const Kept& kept) const noexcept {
     // `made`, which the caller still holds, keeps the count above zero.
     kept.form->references_.fetch_sub(1, std::memory_order_relaxed);
   }
-  refund(kept.charged);  // an interned collection's charge is spent
+  refund(kept.refundable);  // a permanent collection's charge is spent
 }
 
 // Both sides of a race compute the same bits; the loser hands out the winner's form.
@@ -184,6 +193,7 @@ UnitRef SharedCollection::published(std::atomic<const SharedCollection*>& slot,
   const SharedCollection* expected = nullptr;
   if (slot.compare_exchange_strong(expected, kept.form, std::memory_order_acq_rel,
                                    std::memory_order_acquire)) {
+    kept_in_slot(kept);
     return kept.form == &made.shared() ? std::move(made) : kept.form->ref();
   }
   unkeep(kept);
@@ -225,11 +235,11 @@ std::string_view SharedCollection::text(TextForm form, std::string& scratch) con
     if (const std::string* t = slot.load(std::memory_order_acquire)) return *t;
   }
   scratch = render(collection_, form);
-  const std::size_t bytes = sizeof(std::string) + scratch.capacity();
-  if (!cached || !charge(bytes)) return scratch;
+  std::size_t refundable = 0;
+  if (!cached || !charge(sizeof(std::string) + scratch.capacity(), refundable)) return scratch;
   auto* published = new (std::nothrow) const std::string(scratch);
   if (published == nullptr) {
-    refund(bytes);
+    refund(refundable);
     return scratch;
   }
   const std::string* expected = nullptr;
@@ -238,7 +248,7 @@ std::string_view SharedCollection::text(TextForm form, std::string& scratch) con
     return *published;
   }
   delete published;  // another thread published the same text first
-  refund(bytes);
+  refund(refundable);
   return *expected;
 }
 
@@ -256,6 +266,7 @@ UnitRef SharedCollection::add_memo(std::uint64_t other, std::uint8_t op, UnitRef
     const OperationMemo* expected = nullptr;
     if (slot.compare_exchange_strong(expected, m, std::memory_order_acq_rel,
                                      std::memory_order_acquire)) {
+      kept_in_slot(kept);
       return kept.form == &made.shared() ? std::move(made) : kept.form->ref();
     }
     delete m;  // lost the slot to another thread: try the next one

@@ -153,15 +153,21 @@ class SharedCollection {
 
  private:
   friend class UnitRef;
-  // A form this collection keeps: the pointer its slot holds, and what was charged.
+  // A form this collection keeps: the pointer its slot holds, and the bytes charged to
+  // the owned collections' budget, returned when it is freed or the slot is lost.
   struct Kept {
     const SharedCollection* form;
-    std::size_t charged;
+    std::size_t refundable;
   };
   Kept keep(const UnitRef& made, std::size_t extra_bytes) const;
-  void unkeep(const Kept& kept) const noexcept;  // a slot lost to another thread
-  bool charge(std::size_t bytes) const noexcept;
-  void refund(std::size_t bytes) const noexcept;
+  void kept_in_slot(const Kept& kept) const noexcept;  // the slot is taken
+  void unkeep(const Kept& kept) const noexcept;        // a slot lost to another thread
+  // Lives for the rest of the process: interned, or kept by one that does.
+  bool permanent() const noexcept { return interned_ || pinned_.load(std::memory_order_relaxed); }
+  // What a permanent collection keeps is charged to the budget of interned ones, for
+  // good; what an owned one keeps, to the owned budget, and `refundable` says so.
+  bool charge(std::size_t bytes, std::size_t& refundable) const noexcept;
+  void refund(std::size_t refundable) const noexcept;
   // `made` as a handle, published in `slot` first when caching is on.
   UnitRef published(std::atomic<const SharedCollection*>& slot, UnitRef made) const;
   error::Result<UnitRef> compute_quick_normalisation() const;
@@ -178,6 +184,7 @@ class SharedCollection {
   bool representable_;
   mutable std::atomic<std::uint32_t> references_{1};     // owned collections only
   mutable std::atomic<std::size_t> charged_{0};          // owned collections only
+  mutable std::atomic<bool> pinned_{false};              // kept by a permanent one
   mutable const SharedCollection* next_dead_ = nullptr;  // while being freed
   // Derived forms, each published once (null until then).
   mutable std::atomic<const SharedCollection*> quick_{nullptr};

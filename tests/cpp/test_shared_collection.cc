@@ -264,6 +264,22 @@ TEST(OwnedCollection, KeptFormsAreFreedWithTheCollectionThatKeptThem) {
   EXPECT_EQ(cache::owned_charged_bytes(), before);
 }
 
+TEST(OwnedCollection, FormsKeptByAnInternedCollectionChargeTheBudgetOfInternedOnes) {
+  const UnitRef x = UnitRef::make(fresh_unit("pinning_x", 3.0));
+  ASSERT_TRUE(x.shared().interned());
+  const TableFull full;
+  const std::size_t owned_before = cache::owned_charged_bytes();
+  const UnitRef r = raised(x, 0.37);
+  ASSERT_FALSE(r.shared().interned());
+  EXPECT_EQ(&raised(x, 0.37).shared(), &r.shared());  // kept by x, for good
+  // So are r's own forms: charged for good, never to the owned budget they would fill.
+  std::string scratch;
+  EXPECT_EQ(r.shared().text(TextForm::Plain, scratch), as_string(*r));
+  const UnitRef q = product(r, UnitRef::make(fresh_unit("pinning_y", 5.0)));
+  EXPECT_TRUE(identical(*q, *r * *UnitRef::make(fresh_unit("pinning_y", 5.0))));
+  EXPECT_EQ(cache::owned_charged_bytes(), owned_before);
+}
+
 TEST(OwnedCollection, AMemoIsNeverFoundForAnotherOperandAtTheSameAddress) {
   const TableFull full;
   const UnitRef left = UnitRef::make(fresh_unit("addr_left", 2.0));
