@@ -3,9 +3,12 @@ zero-filled instances as zero, and per-thread state that leaves with its thread.
 
 Interning is process-wide, so whatever measures it runs in a fresh interpreter."""
 
+import struct
+
 import pytest
 
-from helpers import run_python_json
+import quarmel
+from helpers import run_python, run_python_json
 
 MIB = 2**20
 # The documented bounds of everything the engine keeps for the rest of the process.
@@ -169,3 +172,202 @@ json.dump({{"growth": after - before}}, sys.stdout)
 def test_joined_threads_leave_no_per_thread_state_behind(together):
     measured = run_python_json(THREAD_SCRIPT.format(threads=300, together=together, steps=400))
     assert measured["growth"] < 3 * MIB, measured
+
+
+# -- fork ------------------------------------------------------------------------------------------
+
+# A thread makes new units without pause (the intern table full, so that every one takes its
+# mutex, and new texts, which take the parsed-text table's) while the main thread forks; each
+# child makes new units of its own and exits. A mutex the other thread held at the fork would
+# stay locked in the child, which would hang on its first new unit.
+FORK_SCRIPT = """
+import json, os, sys, threading, time, warnings
+from quarmel import Quarmel
+
+warnings.simplefilter("ignore", DeprecationWarning)  # fork() with threads running
+m = Quarmel.unit("m")
+for i in range(17000):
+    m ** (1 + i * 1e-6)
+stop = False
+
+def hammer():
+    i = 0
+    while not stop:
+        i += 1
+        m ** (2 + i * 1e-6)
+        Quarmel.unit(f"m.s-{{i}}")
+        str(Quarmel.custom(f"h{{i}}", f"h{{i}}", 1.0 + i))
+
+thread = threading.Thread(target=hammer)
+thread.start()
+outcomes = []
+for k in range({forks}):
+    time.sleep(0.002)
+    pid = os.fork()
+    if pid == 0:
+        q = Quarmel.custom(f"child{{k}}", f"c{{k}}", m ** 0.5) * Quarmel.unit(f"kg.s-{{k}}")
+        os._exit(0 if str(q) else 1)
+    deadline = time.monotonic() + 10
+    while True:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            outcomes.append(os.waitstatus_to_exitcode(status))
+            break
+        if time.monotonic() > deadline:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+            outcomes.append("hung")
+            break
+        time.sleep(0.01)
+stop = True
+thread.join()
+json.dump(outcomes, sys.stdout)
+"""
+
+
+def test_a_child_forked_while_another_thread_makes_units_can_make_units():
+    forks = 25
+    assert run_python_json(FORK_SCRIPT.format(forks=forks), timeout=300) == [0] * forks
+
+
+# -- per-thread state and memory exhaustion ----------------------------------------------------
+
+def elf_tls(path):
+    """The size of a shared object's thread-local segment, and whether it asks for static TLS."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"\x7fELF" and data[4] == 2 and data[5] == 1, "a little-endian ELF64 file"
+    phoff, = struct.unpack_from("<Q", data, 0x20)
+    phentsize, phnum = struct.unpack_from("<HH", data, 0x36)
+    tls_size, static_tls = 0, False
+    for i in range(phnum):
+        kind, _, offset, _, _, filesz, memsz, _ = struct.unpack_from("<IIQQQQQQ", data,
+                                                                     phoff + i * phentsize)
+        if kind == 7:  # PT_TLS
+            tls_size = memsz
+        elif kind == 2:  # PT_DYNAMIC
+            for k in range(0, filesz, 16):
+                tag, value = struct.unpack_from("<qQ", data, offset + k)
+                if tag == 30:  # DT_FLAGS
+                    static_tls = bool(value & 0x10)  # DF_STATIC_TLS
+    return tls_size, static_tls
+
+
+def test_the_module_keeps_per_thread_state_in_a_few_bytes_of_static_tls():
+    # Dynamic TLS of a library loaded by dlopen is allocated on a thread's first use, and the
+    # loader aborts the process when it cannot be. Static TLS comes with the thread; the loader
+    # has only a few hundred bytes of it to spare for such libraries.
+    tls_size, static_tls = elf_tls(quarmel.__file__)
+    assert tls_size <= 64, tls_size
+    assert static_tls or tls_size == 0
+
+
+# A new thread meets exhausted memory on its first operations, memoised ones among them (each
+# left operand is used with more right operands than its shared memos hold, so the thread's own
+# table is asked for): it frees what it hoarded a little at a time until they run. Every step
+# ends in MemoryError or in the results, never in the loader's abort (status 127) or a C++
+# terminate.
+EXHAUSTION_SCRIPT = """
+import resource, sys, threading
+from quarmel import Quarmel
+
+threading.stack_size(256 * 1024)
+units = [Quarmel.unit(w) for w in ("m", "s", "kg", "ft", "lb", "J", "W", "K", "A", "mol")]
+pairs = [(a, b) for a in units for b in units]
+expected = [str(a * b) for a, b in pairs]
+with open("/proc/self/statm") as f:
+    in_use = int(f.read().split()[0]) * resource.getpagesize()
+limit = in_use + {spare_mib} * 2**20
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+outcome = []
+
+def run():
+    hoard = []
+    try:
+        while True:
+            hoard.append(bytearray({chunk}))
+    except MemoryError:
+        pass
+    while True:
+        try:
+            got = [str(a * b) for a, b in pairs]
+            outcome.append("ok" if got == expected else "wrong")
+            return
+        except MemoryError:
+            if not hoard:
+                outcome.append("MemoryError")
+                return
+            del hoard[-8:]
+
+thread = threading.Thread(target=run)
+thread.start()
+thread.join()
+print(outcome)
+"""
+
+
+@pytest.mark.no_asan("an address-space limit cannot work under AddressSanitizer")
+@pytest.mark.parametrize("chunk", [512, 4096, 65536])
+def test_a_new_thread_out_of_memory_gets_memory_error_never_an_abort(chunk):
+    out = run_python(EXHAUSTION_SCRIPT.format(spare_mib=64, chunk=chunk), timeout=120)
+    assert out.strip() == "['ok']", out
+
+
+# -- owned units shared by threads ---------------------------------------------------------------
+
+# Past the bound, threads share owned units: one prints them (which normalises each in place,
+# installing the normalised collection it has published), the others compute with them, so
+# that they race to publish and read the same collections' forms and memos. Every result must
+# be the one a single thread computed first.
+SHARED_OWNED_SCRIPT = """
+import json, struct, sys, threading, time
+from quarmel import Quarmel
+
+m, s = Quarmel.unit("m"), Quarmel.unit("s")
+for i in range(17000):
+    m ** (1 + i * 1e-6)
+
+def fresh():
+    a = 3 * Quarmel.custom("shared_a", "sa", 2.5 * m ** 0.5) * s ** -1 / Quarmel.unit("ft")
+    b = 2 * Quarmel.custom("shared_b", "sb", 0.25 * s) * m * Quarmel.unit("ft")
+    return a, b
+
+def work(a, b):
+    bits = lambda x: struct.unpack("<Q", struct.pack("<d", x))[0]
+    values = [bits(float((a * b).as_unit(q))) for q in (a * b, a * b * s / s)]
+    texts = [str(a / b), str(a ** 0.5), (a * b).latex(), str((a * b).simplify())]
+    return values + texts + [bits((a / b).as_number(a / b))]
+
+expected = work(*fresh())
+a, b = fresh()
+barrier = threading.Barrier(4)
+stop = time.monotonic() + {seconds}
+runs, wrong = [0, 0, 0], [0, 0, 0]  # one slot per computing thread
+
+def printer():
+    barrier.wait()
+    while time.monotonic() < stop:
+        str(a); str(b); a.latex()
+
+def computer(k):
+    barrier.wait()
+    while time.monotonic() < stop:
+        got = work(a, b)
+        runs[k] += 1
+        if got != expected:
+            wrong[k] += 1
+
+threads = [threading.Thread(target=printer)]
+threads += [threading.Thread(target=computer, args=(k,)) for k in range(3)]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join()
+json.dump({{"runs": runs, "wrong": wrong}}, sys.stdout)
+"""
+
+
+def test_threads_sharing_owned_units_get_the_results_of_one_thread():
+    seen = run_python_json(SHARED_OWNED_SCRIPT.format(seconds=1.5))
+    assert all(seen["runs"]), seen
+    assert not any(seen["wrong"]), seen

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "catalogue/fork_guard.hh"
 #include "catalogue/tables.hh"
 
 namespace quarmel::unit::unit_defs {
@@ -157,6 +158,8 @@ SingleUnit prefixed_unit(std::size_t prefix, std::size_t unit) {
     return SingleUnit::from_static(*def);
   }
 
+  static const bool guarded = guard_across_fork(prefixed_cache_mutex);
+  static_cast<void>(guarded);
   std::unique_lock<std::mutex> lock(prefixed_cache_mutex, std::defer_lock);
   try {
     lock.lock();

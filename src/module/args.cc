@@ -6,6 +6,8 @@
 #include <deque>
 #include <mutex>
 
+#include "catalogue/fork_guard.hh"
+
 namespace quarmel::module {
 
 namespace {
@@ -109,6 +111,8 @@ PyMethodDef method_def(const MethodSpec& spec, void* function, int flags) {
   // Method tables are built once per type, so this grows by a fixed amount.
   static std::mutex lock;
   static std::deque<std::string> docs;
+  static const bool guarded = unit::guard_across_fork(lock);
+  static_cast<void>(guarded);
   std::lock_guard guard(lock);
   const std::string& doc = docs.emplace_back(text_signature(spec));
   PyMethodDef def{};

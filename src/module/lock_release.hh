@@ -66,6 +66,10 @@ static_assert(std::is_trivially_destructible_v<FinishedStorage<int>>);
 // when nothing ran.
 template <class Object, Access access, auto work, class R>
 Finished<R>* run_work(PyObject* self, LockRelease& lock, FinishedStorage<R>& storage) noexcept {
+  if (!error::thread_can_fail()) {  // see error/thread_failures.hh
+    PyErr_NoMemory();
+    return nullptr;
+  }
   auto* done = new (storage.bytes) Finished<R>;
   auto* obj = reinterpret_cast<Object*>(self);
   const auto compute = [&]() noexcept {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "error/error.hh"
+#include "error/thread_failures.hh"
 #include "module/pyref.hh"
 
 namespace quarmel::module {
@@ -26,15 +27,20 @@ void add_argument_note(const char* param) noexcept;
 // The class of internal failures (derived from BaseException), created once per process.
 PyObject* internal_failure_type() noexcept;
 
-// Runs `body` so that no C++ exception can reach the interpreter.
+// Runs `body` so that no C++ exception can reach the interpreter, on a thread that can
+// throw one without the process aborting (error/thread_failures.hh).
 template <class F>
 auto boundary(F&& body) noexcept -> decltype(body()) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
+  if (!error::thread_can_fail()) [[unlikely]] {
     PyErr_NoMemory();
-  } catch (...) {
-    raise_internal(error::internal_failure("unexpected C++ exception in native code"));
+  } else {
+    try {
+      return body();
+    } catch (const std::bad_alloc&) {
+      PyErr_NoMemory();
+    } catch (...) {
+      raise_internal(error::internal_failure("unexpected C++ exception in native code"));
+    }
   }
   if constexpr (std::is_same_v<decltype(body()), int>) {
     return -1;

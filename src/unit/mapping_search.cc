@@ -2,6 +2,8 @@
 // default, spread over a small fixed pool of helper threads once it turns exhaustive.
 #include "unit/mapping_search.hh"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "error/thread_failures.hh"
 #include "unit/render.hh"
 
 namespace quarmel::unit {
@@ -74,8 +77,17 @@ int helper_cap() noexcept {
   return cap;
 }
 
+// A child process has none of its parent's helpers: slots that searches on the parent's
+// other threads held at the fork would never be given back there.
+void forget_helpers_in_child() noexcept {
+  g_reserved_helpers.store(0, std::memory_order_relaxed);
+  g_live_helpers.store(0, std::memory_order_relaxed);
+}
+
 // Takes up to `wanted` of the process-wide helper slots; returns how many it got.
 int reserve_helpers(int wanted) noexcept {
+  static const bool reset_in_child = pthread_atfork(nullptr, nullptr, forget_helpers_in_child) == 0;
+  static_cast<void>(reset_in_child);
   int current = g_reserved_helpers.load(std::memory_order_relaxed);
   for (;;) {
     const int take = std::min(wanted, helper_cap() - current);
@@ -375,6 +387,12 @@ void work_on_tasks(Shared& shared, const Combination& start) noexcept {
 }
 
 void helper_main(Shared& shared, const Combination& start) noexcept {
+  // A new thread: its first throw must not abort the process (error/thread_failures.hh).
+  if (!error::thread_can_fail()) {
+    shared.out_of_memory.store(true, std::memory_order_relaxed);
+    shared.stop.store(true, std::memory_order_relaxed);
+    return;
+  }
   const int live = g_live_helpers.fetch_add(1, std::memory_order_relaxed) + 1;
   int peak = g_peak_live_helpers.load(std::memory_order_relaxed);
   while (live > peak &&

@@ -2,11 +2,11 @@
 #include "unit/parsed_texts.hh"
 
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "unit/parser.hh"
 #include "unit/published_table.hh"
+#include "unit/seeded_hash.hh"
 
 namespace quarmel::unit {
 
@@ -23,7 +23,7 @@ struct ParsedText {
 };
 
 // Most unit texts are short ("km", "m/s", "kg.m2"): their bytes, packed into a word,
-// are both the key and, mixed, the hash, so a lookup compares one word.
+// are the key, so a lookup compares one word.
 constexpr std::size_t kPackedText = 8;
 
 std::uint64_t packed_bytes(std::string_view text) noexcept {
@@ -34,9 +34,17 @@ std::uint64_t packed_bytes(std::string_view text) noexcept {
   return packed;
 }
 
-std::uint64_t packed_hash(std::uint64_t packed, std::size_t size) noexcept {
-  std::uint64_t h = (packed ^ (static_cast<std::uint64_t>(size) << 59)) * 0x9e3779b97f4a7c15ULL;
-  return h ^ (h >> 29);
+// Keyed per process, as the intern table is: texts chosen to share a run of slots under
+// one key are scattered under another.
+std::uint64_t text_hash(std::string_view text, bool short_text, std::uint64_t packed) noexcept {
+  SeededHash h(process_hash_key());
+  if (short_text) {
+    h.add(packed);
+    h.add(text.size());
+  } else {
+    h.add_bytes(text);
+  }
+  return h.finish();
 }
 
 constinit PublishedTable<ParsedText, 2 * kMaxRememberedTexts> g_parsed;
@@ -52,8 +60,7 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
   }
   const bool short_text = text.size() <= kPackedText;
   const std::uint64_t packed = short_text ? packed_bytes(text) : 0;
-  const std::uint64_t hash =
-      short_text ? packed_hash(packed, text.size()) : std::hash<std::string_view>{}(text);
+  const std::uint64_t hash = text_hash(text, short_text, packed);
   const auto same_text = [&](const ParsedText& e) {
     if (short_text) return e.packed == packed && e.text.size() == text.size();
     return std::string_view(e.text) == text;

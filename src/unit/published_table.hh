@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "catalogue/fork_guard.hh"
+
 namespace quarmel::unit {
 
 // Open addressing over atomic pointers to immutable entries. An entry, once stored,
@@ -16,7 +18,8 @@ namespace quarmel::unit {
 // insert and makes the entry's contents visible before its address. Inserts are
 // serialised by a mutex, re-probe under it so no entry is stored twice, and stop at
 // `limit` entries, well below the capacity, so probes stay short and always end on
-// an empty slot.
+// an empty slot. The mutex is guarded across fork() (catalogue/fork_guard.hh): a child
+// forked while another thread inserts can still insert.
 //
 // Entry must have a member function `std::uint64_t hash() const`.
 template <class Entry, std::size_t kCapacity>
@@ -42,6 +45,10 @@ class PublishedTable {
   template <class Match, class Make>
   const Entry* find_or_insert(std::uint64_t hash, Match&& match, Make&& make, std::size_t limit) {
     if (const Entry* e = find(hash, match)) return e;
+    if (!guarded_.load(std::memory_order_acquire)) {
+      guard_across_fork(mutex_);
+      guarded_.store(true, std::memory_order_release);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     std::size_t i = start(hash);
     for (;; i = next(i)) {
@@ -71,6 +78,7 @@ class PublishedTable {
   std::array<std::atomic<const Entry*>, kCapacity> slots_{};
   std::size_t count_ = 0;  // guarded by mutex_
   mutable std::mutex mutex_;
+  std::atomic<bool> guarded_{false};  // registered with guard_across_fork
 };
 
 }  // namespace quarmel::unit

@@ -1,9 +1,10 @@
 // The intern table of unit collections, their handles and their published derived forms.
 #include "unit/shared_collection.hh"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <utility>
 
 #include "unit/published_table.hh"
@@ -15,11 +16,6 @@ namespace {
 
 std::uint64_t bits(double x) noexcept { return std::bit_cast<std::uint64_t>(x); }
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t x) noexcept {
-  h ^= x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h;
-}
-
 bool identical_units(const SingleUnit& a, const SingleUnit& b) noexcept {
   const UnitDef& x = a.def();
   const UnitDef& y = b.def();
@@ -30,6 +26,10 @@ bool identical_units(const SingleUnit& a, const SingleUnit& b) noexcept {
 }
 
 std::atomic<std::size_t> g_charged{0};
+std::atomic<std::size_t> g_owned_charged{0};
+std::atomic<std::size_t> g_intern_limit{cache::kMaxCollections};
+// Ids start at 1; a relaxed increment is enough to make each one unique.
+std::atomic<std::uint64_t> g_next_id{1};
 
 // Twice the bound, so probes stay short.
 constinit PublishedTable<SharedCollection, 2 * cache::kMaxCollections> g_interned;
@@ -63,21 +63,19 @@ bool identical(const UnitCollection& a, const UnitCollection& b) noexcept {
   return true;
 }
 
-std::uint64_t identity_hash(const UnitCollection& c) noexcept {
-  std::uint64_t h = mix(0x5155414cULL, bits(c.scale));
+std::uint64_t identity_hash(const UnitCollection& c, const HashKey& key) noexcept {
+  SeededHash h(key);
+  h.add(bits(c.scale));
   for (const UnitEntry& e : c.units) {
-    h = mix(h, e.unit.hash());
-    h = mix(h, bits(e.exponent));
+    h.add_bytes(e.unit.def().name);
+    h.add(bits(e.exponent));
   }
-  for (double d : c.dimensions) h = mix(h, bits(d));
-  // The table probes from the low bits; doubles that differ only in their high bits
-  // (1.0, 2.0, 3.0) must still land far apart.
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
+  for (double d : c.dimensions) h.add(bits(d));
+  return h.finish();
+}
+
+std::uint64_t identity_hash(const UnitCollection& c) noexcept {
+  return identity_hash(c, process_hash_key());
 }
 
 namespace cache {
@@ -85,16 +83,37 @@ namespace cache {
 std::atomic<bool> detail::enabled{true};
 void set_enabled(bool on) noexcept { detail::enabled.store(on, std::memory_order_relaxed); }
 
-bool charge(std::size_t bytes) noexcept {
-  std::size_t now = g_charged.load(std::memory_order_relaxed);
+namespace {
+
+// Counters only: no other memory is read on the strength of their values.
+bool charge_to(std::atomic<std::size_t>& budget, std::size_t bound, std::size_t bytes) noexcept {
+  std::size_t now = budget.load(std::memory_order_relaxed);
   do {
-    if (bytes > kMaxBytes - now) return false;
-  } while (!g_charged.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+    if (bytes > bound - now) return false;
+  } while (!budget.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
   return true;
 }
 
+}  // namespace
+
+bool charge(std::size_t bytes) noexcept { return charge_to(g_charged, kMaxBytes, bytes); }
 std::size_t charged_bytes() noexcept { return g_charged.load(std::memory_order_relaxed); }
 std::size_t interned_count() noexcept { return g_interned.size(); }
+
+bool charge_owned(std::size_t bytes) noexcept {
+  return charge_to(g_owned_charged, kMaxOwnedBytes, bytes);
+}
+void refund_owned(std::size_t bytes) noexcept {
+  g_owned_charged.fetch_sub(bytes, std::memory_order_relaxed);
+}
+std::size_t owned_charged_bytes() noexcept {
+  return g_owned_charged.load(std::memory_order_relaxed);
+}
+
+void set_intern_limit(std::size_t limit) noexcept {
+  g_intern_limit.store(std::min(limit, kMaxCollections), std::memory_order_relaxed);
+}
+std::size_t intern_limit() noexcept { return g_intern_limit.load(std::memory_order_relaxed); }
 
 }  // namespace cache
 
@@ -103,8 +122,18 @@ std::size_t interned_count() noexcept { return g_interned.size(); }
 SharedCollection::SharedCollection(UnitCollection c, std::uint64_t hash, bool interned)
     : collection_(std::move(c)),
       hash_(hash),
+      id_(g_next_id.fetch_add(1, std::memory_order_relaxed)),
       interned_(interned),
       representable_(unit::representable(collection_)) {}
+
+// Only owned collections that were never pinned are destroyed, by free_owned, which has
+// released their kept collections already; what is left are the allocations they own
+// outright, and the charges for all they kept.
+SharedCollection::~SharedCollection() {
+  for (auto& slot : texts_) delete slot.load(std::memory_order_relaxed);
+  for (auto& slot : memos_) delete slot.load(std::memory_order_relaxed);
+  refund(charged_.load(std::memory_order_relaxed));
+}
 
 const SharedCollection& empty_shared() noexcept {
   static const SharedCollection* const empty = [] {
@@ -114,16 +143,67 @@ const SharedCollection& empty_shared() noexcept {
   return *empty;
 }
 
-// Only an interned result is published: it lives as long as this collection. Both sides
-// of a race publish the same object, since equal bits intern to one collection. An
-// owned collection publishes nothing, so nothing is freed with it but the collection.
+bool SharedCollection::charge(std::size_t bytes, std::size_t& refundable) const noexcept {
+  refundable = 0;
+  if (permanent()) return cache::charge(bytes);
+  if (!cache::charge_owned(bytes)) return false;
+  charged_.fetch_add(bytes, std::memory_order_relaxed);
+  refundable = bytes;
+  return true;
+}
+
+void SharedCollection::refund(std::size_t refundable) const noexcept {
+  if (refundable == 0) return;
+  charged_.fetch_sub(refundable, std::memory_order_relaxed);
+  cache::refund_owned(refundable);
+}
+
+SharedCollection::Kept SharedCollection::keep(const UnitRef& made, std::size_t extra_bytes) const {
+  const SharedCollection& m = made.shared();
+  std::size_t refundable = 0;
+  // An interned form is kept as it is. An owned form with this collection's bits is this
+  // collection, so that a normalised unit goes on using the forms it has already
+  // published (equal bits, equal results).
+  const bool as_is = m.interned_ || (!interned_ && identical(m.collection_, collection_));
+  if (as_is) {
+    if (extra_bytes != 0 && !charge(extra_bytes, refundable)) return {nullptr, 0};
+    return {m.interned_ ? &m : this, refundable};
+  }
+  if (!charge(footprint(m.collection_) + extra_bytes, refundable)) return {nullptr, 0};
+  m.references_.fetch_add(1, std::memory_order_relaxed);
+  return {&m, refundable};
+}
+
+void SharedCollection::kept_in_slot(const Kept& kept) const noexcept {
+  // An owned form a permanent collection keeps never dies either: what it keeps in turn
+  // is charged for good, not to the owned budget, which it would fill for ever.
+  if (kept.form != this && !kept.form->interned_ && permanent()) {
+    kept.form->pinned_.store(true, std::memory_order_relaxed);
+  }
+}
+
+void SharedCollection::unkeep(const Kept& kept) const noexcept {
+  if (kept.form != this && !kept.form->interned_) {
+    // `made`, which the caller still holds, keeps the count above zero.
+    kept.form->references_.fetch_sub(1, std::memory_order_relaxed);
+  }
+  refund(kept.refundable);  // a permanent collection's charge is spent
+}
+
+// Both sides of a race compute the same bits; the loser hands out the winner's form.
 UnitRef SharedCollection::published(std::atomic<const SharedCollection*>& slot,
                                     UnitRef made) const {
-  const SharedCollection& m = made.shared();
-  if (!caches() || !m.interned()) return made;
+  if (!cache::enabled()) return made;
+  const Kept kept = keep(made, 0);
+  if (kept.form == nullptr) return made;
   const SharedCollection* expected = nullptr;
-  slot.compare_exchange_strong(expected, &m, std::memory_order_release, std::memory_order_acquire);
-  return made;
+  if (slot.compare_exchange_strong(expected, kept.form, std::memory_order_acq_rel,
+                                   std::memory_order_acquire)) {
+    kept_in_slot(kept);
+    return kept.form == &made.shared() ? std::move(made) : kept.form->ref();
+  }
+  unkeep(kept);
+  return expected->ref();
 }
 
 error::Result<UnitRef> SharedCollection::compute_quick_normalisation() const {
@@ -133,7 +213,7 @@ error::Result<UnitRef> SharedCollection::compute_quick_normalisation() const {
 }
 
 error::Result<UnitRef> SharedCollection::simplest_form(const StepAside& step_aside) const {
-  if (caches()) {
+  if (cache::enabled()) {
     if (const SharedCollection* s = simplest_.load(std::memory_order_acquire)) return s->ref();
   }
   auto simplest = simplify(collection_, step_aside);
@@ -156,35 +236,74 @@ std::string render(const UnitCollection& c, TextForm form) {
 
 std::string_view SharedCollection::text(TextForm form, std::string& scratch) const {
   auto& slot = texts_[static_cast<std::size_t>(form)];
-  const bool cached = caches();
+  const bool cached = cache::enabled();
   if (cached) {
     if (const std::string* t = slot.load(std::memory_order_acquire)) return *t;
   }
   scratch = render(collection_, form);
-  if (!cached || !cache::charge(sizeof(std::string) + scratch.capacity())) return scratch;
-  auto published = std::make_unique<const std::string>(scratch);
-  const std::string* expected = nullptr;
-  if (slot.compare_exchange_strong(expected, published.get(), std::memory_order_acq_rel,
-                                   std::memory_order_acquire)) {
-    return *published.release();
+  std::size_t refundable = 0;
+  if (!cached || !charge(sizeof(std::string) + scratch.capacity(), refundable)) return scratch;
+  auto* published = new (std::nothrow) const std::string(scratch);
+  if (published == nullptr) {
+    refund(refundable);
+    return scratch;
   }
-  return *expected;  // another thread published the same text first
+  const std::string* expected = nullptr;
+  if (slot.compare_exchange_strong(expected, published, std::memory_order_acq_rel,
+                                   std::memory_order_acquire)) {
+    return *published;
+  }
+  delete published;  // another thread published the same text first
+  refund(refundable);
+  return *expected;
 }
 
-void SharedCollection::add_memo(std::uint64_t other, std::uint8_t op,
-                                const SharedCollection* raw) const {
-  if (!caches() || !raw->interned_) return;
+UnitRef SharedCollection::add_memo(std::uint64_t other, std::uint8_t op, UnitRef made) const {
+  if (!cache::enabled()) return made;
   for (auto& slot : memos_) {
     if (slot.load(std::memory_order_acquire) != nullptr) continue;
-    if (!cache::charge(sizeof(OperationMemo))) return;
-    auto m = std::make_unique<const OperationMemo>(OperationMemo{other, op, raw});
-    const OperationMemo* expected = nullptr;
-    if (slot.compare_exchange_strong(expected, m.get(), std::memory_order_acq_rel,
-                                     std::memory_order_acquire)) {
-      m.release();
-      return;
+    const Kept kept = keep(made, sizeof(OperationMemo));
+    if (kept.form == nullptr) return made;
+    auto* m = new (std::nothrow) const OperationMemo{other, op, kept.form};
+    if (m == nullptr) {
+      unkeep(kept);
+      return made;
     }
-    // Lost the slot to another thread; its memo stays, and the charge is spent.
+    const OperationMemo* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, m, std::memory_order_acq_rel,
+                                     std::memory_order_acquire)) {
+      kept_in_slot(kept);
+      return kept.form == &made.shared() ? std::move(made) : kept.form->ref();
+    }
+    delete m;  // lost the slot to another thread: try the next one
+    unkeep(kept);
+  }
+  return made;
+}
+
+void SharedCollection::release_forms(const SharedCollection*& dead) const noexcept {
+  const auto release = [&](const SharedCollection* form) {
+    if (form == nullptr || form == this || form->interned_) return;
+    if (form->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      form->next_dead_ = dead;
+      dead = form;
+    }
+  };
+  release(quick_.load(std::memory_order_relaxed));
+  release(simplest_.load(std::memory_order_relaxed));
+  for (auto& slot : memos_) {
+    if (const OperationMemo* m = slot.load(std::memory_order_relaxed)) release(m->raw);
+  }
+}
+
+void SharedCollection::free_owned(const SharedCollection* first) noexcept {
+  const SharedCollection* dead = first;
+  first->next_dead_ = nullptr;
+  while (dead != nullptr) {
+    const SharedCollection* p = dead;
+    dead = p->next_dead_;
+    p->release_forms(dead);
+    delete p;
   }
 }
 
@@ -200,7 +319,7 @@ UnitRef UnitRef::make(UnitCollection c) {
           if (!cache::charge(footprint(c))) return nullptr;
           return new SharedCollection(std::move(c), hash, true);
         },
-        cache::kMaxCollections);
+        cache::intern_limit());
     if (found != nullptr) return UnitRef(found);
   }
   return UnitRef(new SharedCollection(std::move(c), hash, false));
@@ -214,9 +333,14 @@ UnitRef& UnitRef::operator=(const UnitRef& other) noexcept {
   return *this;
 }
 
+// The decrement releases this handle's use of the collection and, on the last one,
+// acquires every other handle's, so that the thread which frees it sees all they did.
 void UnitRef::destroy() noexcept {
-  if (p_->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+  const SharedCollection* p = p_;
   p_ = nullptr;
+  if (p->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    SharedCollection::free_owned(p);
+  }
 }
 
 }  // namespace quarmel::unit

@@ -53,6 +53,21 @@ class CachingSwitch {
   bool before_;
 };
 
+// The intern table taken as full for one scope, as past its bound: every collection not
+// interned yet is owned, and keeps its own derived forms.
+class TableFull {
+ public:
+  TableFull() : before_(unit::cache::intern_limit()) {
+    unit::cache::set_intern_limit(unit::cache::interned_count());
+  }
+  TableFull(const TableFull&) = delete;
+  TableFull& operator=(const TableFull&) = delete;
+  ~TableFull() { unit::cache::set_intern_limit(before_); }
+
+ private:
+  std::size_t before_;
+};
+
 std::string plain_text(const unit::UnitRef& u) {
   std::string scratch;
   return std::string(u.shared().text(unit::TextForm::Plain, scratch));
@@ -757,6 +772,71 @@ TEST(EngineCaches, ChangeNoResultWhenThreadsRaceToFillThem) {
     }
   }
   RecordProperty("results_per_thread_and_pass", static_cast<int>(uncached.size()));
+}
+
+// Past the interning bound new collections are owned, and they keep their derived forms
+// as interned ones do: the same results, cold, warm and from racing threads, with the
+// corpus's own custom units and everything made from them owned.
+TEST(EngineCaches, ChangeNoResultPastTheInternBound) {
+  CorpusPlan plan = kFullPlan;
+  plan.tag = "_owned";
+  plan.random_unit_pairs = 300;
+  Corpus reference;
+  std::vector<Observation> uncached;
+  {
+    const CachingSwitch off(false);
+    reference = build_corpus(plan);
+    uncached = run_corpus(reference);
+  }
+  const CachingSwitch on(true);
+  const TableFull full;
+  const Corpus cached = build_corpus(plan);
+  expect_same_corpus(reference, cached);
+  std::size_t owned = 0;
+  for (const unit::UnitRef& u : cached.units) {
+    if (!u.shared().interned()) ++owned;
+  }
+  EXPECT_GE(owned, std::size(kCustoms));
+  const std::vector<Observation> cold = run_corpus(cached);
+  const std::vector<Observation> warm = run_corpus(cached);
+  expect_same_results(reference, uncached, cold, "past the bound, cold");
+  expect_same_results(reference, uncached, warm, "past the bound, warm");
+  RecordProperty("owned_units", static_cast<int>(owned));
+}
+
+TEST(EngineCaches, ChangeNoResultWhenThreadsRaceOnOwnedCollections) {
+  CorpusPlan plan = kRacerPlan;
+  plan.tag = "_owned_racer";
+  Corpus reference;
+  std::vector<Observation> uncached;
+  {
+    const CachingSwitch off(false);
+    reference = build_corpus(plan);
+    uncached = run_corpus(reference);
+  }
+  const CachingSwitch on(true);
+  const TableFull full;
+  // One corpus shared by every thread, so that they race to publish the forms of the
+  // same owned collections.
+  const Corpus shared = build_corpus(plan);
+  expect_same_corpus(reference, shared);
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::vector<Observation>> cold(kThreads), warm(kThreads);
+  std::barrier start(static_cast<std::ptrdiff_t>(kThreads));
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        cold[t] = run_corpus(shared);
+        warm[t] = run_corpus(shared);
+      });
+    }
+  }
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    expect_same_results(reference, uncached, cold[t], "owned, threads, cold");
+    expect_same_results(reference, uncached, warm[t], "owned, threads, warm");
+  }
 }
 
 }  // namespace

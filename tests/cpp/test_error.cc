@@ -2,9 +2,12 @@
 // an alternative the result does not hold stops instead of reading through null.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <thread>
 
 #include "error/error.hh"
+#include "error/thread_failures.hh"
 
 namespace quarmel::error {
 namespace {
@@ -46,6 +49,22 @@ TEST(ResultDeathTest, ReadingTheErrorOfASuccessStops) {
   const Result<int> ok(7);
   EXPECT_DEATH((void)ok.error(), "");
   EXPECT_DEATH((void)ok.internal(), "");
+}
+
+TEST(ThreadFailures, ANewThreadPreparesItsExceptionStateOnce) {
+  std::thread([] {
+    EXPECT_FALSE(ready_for_failures());
+    EXPECT_TRUE(thread_can_fail());
+    EXPECT_TRUE(ready_for_failures());
+    // Prepared, the thread throws and catches as any other.
+    bool caught = false;
+    try {
+      throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+      caught = true;
+    }
+    EXPECT_TRUE(caught);
+  }).join();
 }
 
 }  // namespace

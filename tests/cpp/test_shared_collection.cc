@@ -1,9 +1,14 @@
 // Shared unit collections: interning by bits, the bound, derived forms and memoised algebra.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -41,6 +46,25 @@ void with_caching(bool on, Body&& body) {
   cache::set_enabled(on);
   body();
   cache::set_enabled(before);
+}
+
+// The intern table taken as full for one scope: every collection not interned yet is
+// owned, as past the bound.
+class TableFull {
+ public:
+  TableFull() : before_(cache::intern_limit()) { cache::set_intern_limit(cache::interned_count()); }
+  TableFull(const TableFull&) = delete;
+  TableFull& operator=(const TableFull&) = delete;
+  ~TableFull() { cache::set_intern_limit(before_); }
+
+ private:
+  std::size_t before_;
+};
+
+// A custom unit no other test makes, so that it is owned under TableFull.
+UnitCollection fresh_unit(const std::string& name, double scale, double length = 1.0) {
+  return UnitCollection::from_single_unit(
+      SingleUnit::make(name, name, 0.0, scale, Dimensions{0, 0, 0, 0, 0, length, 0, 0}));
 }
 
 TEST(UnitRef, NullHandleReadsAsTheEmptyUnit) {
@@ -180,6 +204,189 @@ TEST(SharedCollection, RacingThreadsPublishOneForm) {
   }
   for (auto& th : threads) th.join();
   for (std::size_t t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]);
+}
+
+TEST(OwnedCollection, KeepsItsDerivedFormsAndHandsOutTheSameOnes) {
+  const TableFull full;
+  const UnitCollection raw = fresh_unit("kept_a", 2.5) * parse("km") / fresh_unit("kept_b", 0.5);
+  const UnitRef owned = UnitRef::make(raw);
+  ASSERT_FALSE(owned.shared().interned());
+  auto quick = owned.shared().quick_normalisation();
+  auto simplest = owned.shared().simplest_form({});
+  ASSERT_TRUE(quick.ok() && simplest.ok());
+  EXPECT_TRUE(identical(**quick, *simple_simplify(raw)));
+  EXPECT_TRUE(identical(**simplest, *simplify(raw)));
+  // Asked again: the published forms, not new collections of the same bits.
+  EXPECT_EQ(&owned.shared().quick_normalisation()->shared(), &quick->shared());
+  EXPECT_EQ(&owned.shared().simplest_form({})->shared(), &simplest->shared());
+  EXPECT_EQ(owned.shared().published_quick_normalisation(), &quick->shared());
+  std::string scratch;
+  const std::string_view text = owned.shared().text(TextForm::Plain, scratch);
+  EXPECT_EQ(text, as_string(raw));
+  EXPECT_EQ(owned.shared().text(TextForm::Plain, scratch).data(), text.data());
+  const UnitRef other = UnitRef::make(fresh_unit("kept_c", 3.0));
+  const UnitRef p = product(owned, other);
+  EXPECT_TRUE(identical(*p, raw * *other));
+  EXPECT_EQ(&product(owned, other).shared(), &p.shared());
+  EXPECT_EQ(&raised(owned, 0.5).shared(), &raised(owned, 0.5).shared());
+}
+
+TEST(OwnedCollection, AFormWithItsOwnBitsIsTheCollectionItself) {
+  const TableFull full;
+  // Nothing to normalise or simplify: the forms are the collection.
+  const UnitRef owned = UnitRef::make(fresh_unit("selfish", 7.0));
+  ASSERT_FALSE(owned.shared().interned());
+  EXPECT_EQ(&owned.shared().quick_normalisation()->shared(), &owned.shared());
+  EXPECT_EQ(&owned.shared().simplest_form({})->shared(), &owned.shared());
+  // A product with the empty unit has the left operand's bits.
+  EXPECT_EQ(&product(owned, UnitRef()).shared(), &owned.shared());
+}
+
+TEST(OwnedCollection, KeptFormsAreFreedWithTheCollectionThatKeptThem) {
+  const TableFull full;
+  const std::size_t before = cache::owned_charged_bytes();
+  {
+    UnitRef x = UnitRef::make(fresh_unit("freed_x", 1.5) / parse("s"));
+    const UnitRef first = x;
+    std::string scratch;
+    // A chain: each product is kept by its left operand, each normalisation by the
+    // product, until the budget says no more. Dropping `first` frees the whole chain,
+    // in a loop: a recursive release would overflow the stack here.
+    const UnitRef step = UnitRef::make(fresh_unit("freed_step", 3.0));
+    for (int i = 0; i < 60000; ++i) {
+      UnitRef raw = product(x, step);
+      x = *raw.shared().quick_normalisation();
+      if (i % 1000 == 0) x.shared().text(TextForm::Latex, scratch);
+    }
+    EXPECT_GT(cache::owned_charged_bytes(), before);
+    EXPECT_LE(cache::owned_charged_bytes(), cache::kMaxOwnedBytes);
+  }
+  EXPECT_EQ(cache::owned_charged_bytes(), before);
+}
+
+TEST(OwnedCollection, FormsKeptByAnInternedCollectionChargeTheBudgetOfInternedOnes) {
+  const UnitRef x = UnitRef::make(fresh_unit("pinning_x", 3.0));
+  ASSERT_TRUE(x.shared().interned());
+  const TableFull full;
+  const std::size_t owned_before = cache::owned_charged_bytes();
+  const UnitRef r = raised(x, 0.37);
+  ASSERT_FALSE(r.shared().interned());
+  EXPECT_EQ(&raised(x, 0.37).shared(), &r.shared());  // kept by x, for good
+  // So are r's own forms: charged for good, never to the owned budget they would fill.
+  std::string scratch;
+  EXPECT_EQ(r.shared().text(TextForm::Plain, scratch), as_string(*r));
+  const UnitRef q = product(r, UnitRef::make(fresh_unit("pinning_y", 5.0)));
+  EXPECT_TRUE(identical(*q, *r * *UnitRef::make(fresh_unit("pinning_y", 5.0))));
+  EXPECT_EQ(cache::owned_charged_bytes(), owned_before);
+}
+
+TEST(OwnedCollection, AMemoIsNeverFoundForAnotherOperandAtTheSameAddress) {
+  const TableFull full;
+  const UnitRef left = UnitRef::make(fresh_unit("addr_left", 2.0));
+  for (int i = 0; i < 200; ++i) {
+    // Each right operand is freed before the next is made, which the allocator is
+    // likely to place at the same address.
+    const UnitCollection right = fresh_unit("addr_right", 1.0 + i, 0.5 * i);
+    const UnitRef r = UnitRef::make(right);
+    EXPECT_TRUE(identical(*product(left, r), *left * right)) << i;
+    EXPECT_TRUE(identical(*quotient(left, r), *left / right)) << i;
+  }
+}
+
+TEST(ThreadTable, WithoutOneTheAlgebraStillRemembersNothingWrong) {
+  // A new thread whose table cannot be allocated goes without it; once allocation works
+  // again it gets one.
+  std::thread([] {
+    algebra::fail_thread_table_allocation(true);
+    const char* texts[] = {"km", "m", "hr", "kg.m2/s2", "ft", "°C", "N", "W", "J"};
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const char* x : texts) {
+        for (const char* y : texts) {
+          const UnitRef a = UnitRef::make(parse(x));
+          const UnitRef b = UnitRef::make(parse(y));
+          EXPECT_TRUE(identical(*product(a, b), parse(x) * parse(y))) << x << " * " << y;
+        }
+      }
+    }
+    EXPECT_FALSE(algebra::has_thread_table());
+    algebra::fail_thread_table_allocation(false);
+    // More right operands than a collection's shared memos: some go to the thread's table.
+    for (const char* y : texts) {
+      const UnitRef a = UnitRef::make(parse("km"));
+      const UnitRef b = UnitRef::make(parse(y));
+      EXPECT_TRUE(identical(*quotient(a, b), parse("km") / parse(y))) << y;
+    }
+    EXPECT_TRUE(algebra::has_thread_table());
+  }).join();
+}
+
+TEST(IdentityHash, EqualCollectionsHashAlikeUnderAnyKey) {
+  for (const HashKey& key : {HashKey{1, 2}, HashKey{0xdeadbeef, 77}, process_hash_key()}) {
+    for (const char* text : {"km", "kg.m2/s2", "°C", "W/m2.K4"}) {
+      EXPECT_EQ(identity_hash(parse(text), key), identity_hash(parse(text), key)) << text;
+    }
+    EXPECT_NE(identity_hash(custom_unit(0.0), key), identity_hash(custom_unit(-0.0), key));
+  }
+  EXPECT_EQ(identity_hash(parse("km")), identity_hash(parse("km"), process_hash_key()));
+}
+
+// An attacker who knows the hash function can choose units that share a run of slots;
+// under another key they land anywhere.
+TEST(IdentityHash, UnitsChosenToClusterUnderOneKeyScatterUnderAnother) {
+  constexpr std::uint64_t kBuckets = 1024;
+  constexpr std::size_t kChosen = 64;
+  const HashKey known{0x0123456789abcdefULL, 0xfedcba9876543210ULL};
+  std::vector<UnitCollection> chosen;
+  for (int i = 0; chosen.size() < kChosen; ++i) {
+    UnitCollection c = fresh_unit("n" + std::to_string(i), 1.0);
+    if ((identity_hash(c, known) & (kBuckets - 1)) == 0) chosen.push_back(std::move(c));
+  }
+  for (const HashKey& other : {HashKey{1, 2}, HashKey{~known.k0, known.k1}, process_hash_key()}) {
+    std::vector<int> buckets(kBuckets);
+    int fullest = 0;
+    for (const UnitCollection& c : chosen) {
+      fullest = std::max(fullest, ++buckets[identity_hash(c, other) & (kBuckets - 1)]);
+    }
+    // 64 keys in 1024 buckets: six in one bucket would be a one-in-ten-million event.
+    EXPECT_LE(fullest, 5);
+  }
+}
+
+// fork() copies a mutex in the state it has at that moment; one another thread held then
+// would stay locked in the child for good.
+TEST(ForkGuard, AChildForkedWhileAnotherThreadInternsCanIntern) {
+  const TableFull full;  // every new unit still takes the table's mutex, and nothing is kept
+  std::atomic<bool> stop{false};
+  std::thread hammer([&stop] {
+    for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+      UnitRef::make(fresh_unit("fork_hammer", 1.0 + i));
+    }
+  });
+  int hung = 0;
+  for (int k = 0; k < 40 && hung == 0; ++k) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const UnitRef made = UnitRef::make(fresh_unit("fork_child", 2.0 + k));
+      _exit(made->units.size() == 1 ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int wait = 0; wait < 1000 && done == 0; ++wait) {  // up to 10 s
+      done = waitpid(pid, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+      ++hung;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "fork " << k;
+    }
+  }
+  stop = true;
+  hammer.join();
+  EXPECT_EQ(hung, 0);
 }
 
 // Runs in a child process: it fills the process-wide tables, which would change
