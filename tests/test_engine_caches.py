@@ -253,13 +253,13 @@ def elf_tls(path):
     return tls_size, static_tls
 
 
-def test_the_module_keeps_per_thread_state_in_a_few_bytes_of_static_tls():
+def test_the_module_has_no_thread_local_storage():
     # Dynamic TLS of a library loaded by dlopen is allocated on a thread's first use, and the
-    # loader aborts the process when it cannot be. Static TLS comes with the thread; the loader
-    # has only a few hundred bytes of it to spare for such libraries.
+    # loader aborts the process when it cannot be; static TLS has only the few hundred bytes
+    # the loader keeps spare, which libraries loaded earlier may have taken (the module would
+    # then fail to load). Per-thread state is kept under pthread keys instead.
     tls_size, static_tls = elf_tls(quarmel.__file__)
-    assert tls_size <= 64, tls_size
-    assert static_tls or tls_size == 0
+    assert (tls_size, static_tls) == (0, False)
 
 
 # A new thread meets exhausted memory on its first operations, memoised ones among them (each

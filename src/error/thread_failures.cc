@@ -5,9 +5,23 @@
 
 #include <cstdlib>
 
+#include "platform/thread_slot.hh"
+
 namespace quarmel::error {
 
-constinit thread_local bool detail::t_ready_for_failures [[gnu::tls_model("initial-exec")]] = false;
+namespace {
+
+const platform::ThreadSlot& ready_slot() noexcept {
+  static const platform::ThreadSlot slot;
+  return slot;
+}
+
+// Any non-null value marks the thread as prepared; nothing is owned.
+constinit char ready_mark = 0;
+
+}  // namespace
+
+bool ready_for_failures() noexcept { return ready_slot().get() != nullptr; }
 
 bool prepare_for_failures() noexcept {
   // A block far larger than the exception state (a few dozen bytes) and the loader's
@@ -20,7 +34,8 @@ bool prepare_for_failures() noexcept {
   // Declared const, so only a use of its result keeps the call.
   abi::__cxa_eh_globals* globals = abi::__cxa_get_globals();
   asm volatile("" : : "r"(globals) : "memory");
-  detail::t_ready_for_failures = true;
+  // Without memory for the mark the thread is still prepared; it prepares again next time.
+  ready_slot().set(&ready_mark);
   return true;
 }
 

@@ -11,14 +11,9 @@ namespace quarmel::error {
 //
 // So a thread prepares that storage on entering quarmel, before anything can throw, while
 // an allocation shows that memory is available: a thread that cannot prepare gets
-// MemoryError without a throw. Preparation happens once per thread; the flag is in the
-// initial-exec model, part of the static TLS block made with the thread, so reading it
-// allocates nothing.
-namespace detail {
-extern constinit thread_local bool t_ready_for_failures [[gnu::tls_model("initial-exec")]];
-}
-
-inline bool ready_for_failures() noexcept { return detail::t_ready_for_failures; }
+// MemoryError without a throw. Preparation happens once per thread; the mark that it did
+// is kept under a pthread key (platform/thread_slot.hh), whose reading allocates nothing.
+bool ready_for_failures() noexcept;
 
 // Prepares this thread's exception state; false when memory is short.
 bool prepare_for_failures() noexcept;

@@ -1,13 +1,13 @@
 // Memoised unit algebra: each operation on a collection is computed once.
 #include "unit/shared_algebra.hh"
 
-#include <pthread.h>
-
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <new>
+
+#include "platform/thread_slot.hh"
 
 namespace quarmel::unit {
 
@@ -33,38 +33,27 @@ struct ThreadTable {
   std::array<ThreadEntry, kThreadEntries> entries{};
 };
 
-// The table lives on the heap, allocated without throwing, so that a thread that cannot
-// have one goes without. Only the pointer is thread-local, and in the initial-exec model:
-// it sits in the static TLS block made with the thread. A thread_local array in a library
-// loaded by dlopen would be dynamic TLS instead, which the loader allocates on a thread's
-// first use and, when that fails, aborts the process.
-constinit thread_local ThreadTable* t_table [[gnu::tls_model("initial-exec")]] = nullptr;
-
+// The table lives on the heap, allocated without throwing, and is found through a pthread
+// key (platform/thread_slot.hh says why not a thread_local), so that a thread that cannot
+// have one goes without. The key frees it when the thread ends.
 std::atomic<bool> g_fail_allocation{false};
 
-// Frees a thread's table when the thread ends; created once per process.
-struct TableKey {
-  pthread_key_t key{};
-  bool ok = false;
-  TableKey() noexcept {
-    ok = pthread_key_create(&key, [](void* table) {
-           t_table = nullptr;
-           delete static_cast<ThreadTable*>(table);
-         }) == 0;
-  }
-};
+const platform::ThreadSlot& table_slot() noexcept {
+  static const platform::ThreadSlot slot(
+      [](void* table) { delete static_cast<ThreadTable*>(table); });
+  return slot;
+}
 
 ThreadTable* thread_table() noexcept {
-  if (ThreadTable* table = t_table) return table;
-  static const TableKey key;
-  if (!key.ok || g_fail_allocation.load(std::memory_order_relaxed)) return nullptr;
+  const platform::ThreadSlot& slot = table_slot();
+  if (void* table = slot.get()) return static_cast<ThreadTable*>(table);
+  if (!slot.usable() || g_fail_allocation.load(std::memory_order_relaxed)) return nullptr;
   auto* table = new (std::nothrow) ThreadTable();
   if (table == nullptr) return nullptr;
-  if (pthread_setspecific(key.key, table) != 0) {
+  if (!slot.set(table)) {
     delete table;  // nothing would free it at thread exit
     return nullptr;
   }
-  t_table = table;
   return table;
 }
 
@@ -97,7 +86,7 @@ UnitRef remembered(const SharedCollection& left, std::uint64_t other, Op op, Com
 
 }  // namespace
 
-bool algebra::has_thread_table() noexcept { return t_table != nullptr; }
+bool algebra::has_thread_table() noexcept { return table_slot().get() != nullptr; }
 void algebra::fail_thread_table_allocation(bool fail) noexcept {
   g_fail_allocation.store(fail, std::memory_order_relaxed);
 }
