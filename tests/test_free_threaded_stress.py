@@ -26,8 +26,9 @@ SCRIPT = "import stress_scenarios; stress_scenarios.main()"
 def scenario(*args, seconds=SECONDS):
     result = json.loads(run_python(SCRIPT, *map(str, args), timeout=seconds * 2 + 600))
     # What a long run did, for its report (shown with pytest -s or -rP).
+    shown = {k: v for k, v in result.items() if k not in ("problems", "expected")}
     print(f"{args[0]}: {sum(result['exact'])} exact, {sum(result['refused'])} refused,"
-          f" {json.dumps({k: v for k, v in result.items() if k not in ('problems',)})}")
+          f" {json.dumps(shown)}")
     return result
 
 
@@ -42,7 +43,9 @@ def test_printing_an_interned_unit_in_place_while_others_read_it():
     # new value: 10.76... (3.28... squared) instead of 3.280839895013123.
     result = scenario("interned", SECONDS)
     assert_clean(result)
-    assert sum(result["refused"][1:]) > 0 or sum(result["exact"][1:]) > 0
+    # Printed or not, `m/ft` reads the same: one exact result per read.
+    assert all(len(outcomes) == 1 for outcomes in result["expected"].values())
+    assert result["expected"]["float(q*1)"] == [["float", (1 / 0.3048).hex()]]
 
 
 def test_printing_an_owned_unit_while_others_multiply_it():
