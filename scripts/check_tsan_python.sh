@@ -26,11 +26,11 @@ build="$ci_dir/tsan-python"
   -DQUARMEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 "${run[@]}" cmake --build "$build" -j2 --target quarmel >/dev/null
 
-venv="$ci_dir/tsan-python-venv"
-[ -x "$venv/bin/python" ] || "${run[@]}" "$python" -m venv "$venv"
-"${run[@]}" "$venv/bin/python" -c 'import pytest' 2>/dev/null ||
-  "${run[@]}" "$venv/bin/python" -m pip install -q --disable-pip-version-check \
-    --only-binary=:all: "pytest>=7"
+# pytest and its dependencies are pure Python: installed into a folder by the tools'
+# interpreter, not by pip running on the instrumented one (which has no pip).
+site="$ci_dir/tsan-python-site"
+[ -d "$site/pytest" ] || "$tools_venv/bin/python" -m pip install -q --disable-pip-version-check \
+  --only-binary=:all: --no-compile --python-version 3.13 --target "$site" "pytest>=7"
 
 tests=("$@")
 [ ${#tests[@]} -gt 0 ] || tests=(tests/test_threads.py tests/test_free_threaded_stress.py)
@@ -39,9 +39,17 @@ status=0
 # - halt_on_error: the first report ends the process (a subprocess of a test too, whose
 #   test then fails with the report in its message).
 # - suppressions: CPython's own list for the free-threaded build, kept from its source.
-PYTHONPATH="$build" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$suppressions" \
-  "${run[@]}" "$venv/bin/python" -m pytest -q -p no:cacheprovider "${tests[@]}" 2>&1 |
-  tee "$log" || status=1
+export PYTHONPATH="$build:$site"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$suppressions"
+# The module declares that it runs without the GIL: importing it must not turn it on, or
+# every race below would be kept out by the lock and the check would pass unseen.
+"${run[@]}" "$python" -c 'import sys, quarmel
+assert not sys._is_gil_enabled(), "importing quarmel enabled the GIL"'
+code=0
+"${run[@]}" "$python" -m pytest -q -p no:cacheprovider -rs "${tests[@]}" 2>&1 | tee "$log" ||
+  code=$?
+[ $code -ne 5 ] || echo "no tests were collected from: ${tests[*]}" >&2
+[ $code -eq 0 ] || status=1
 
 # Whose race it was: a report with a frame in the extension is quarmel's to fix.
 reports=$(grep -c "WARNING: ThreadSanitizer" "$log" || true)

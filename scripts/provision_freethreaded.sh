@@ -50,13 +50,24 @@ trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/cpython_source.sh"
 src=$(cpython_source "$work")
 
-configure=(--disable-gil --prefix="$prefix" --with-ensurepip=install)
-[ $tsan = no ] || configure+=(--with-thread-sanitizer)
+configure=(--disable-gil --prefix="$prefix")
+install=()
+if [ $tsan = no ]; then
+  configure+=(--with-ensurepip=install)
+else
+  # The instrumented interpreter runs Python code many times slower, and installing
+  # compiles the whole library three times over (longer than building the interpreter)
+  # and pip once more: it gets neither. Bytecode is then written on first import, and
+  # the check that uses it (check_tsan_python.sh) brings its test tools itself.
+  configure+=(--with-thread-sanitizer --with-ensurepip=no)
+  install=(PYTHON_FOR_BUILD=true)  # the install's only use of it is the bytecode step
+fi
 cd "$src"
 ./configure "${configure[@]}" >"$work/configure.log" 2>&1 \
   || { tail -50 "$work/configure.log" >&2; exit 1; }
 "${run[@]}" make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -50 "$work/make.log" >&2; exit 1; }
-"${run[@]}" make install >"$work/install.log" 2>&1 || { tail -50 "$work/install.log" >&2; exit 1; }
+"${run[@]}" make install "${install[@]}" >"$work/install.log" 2>&1 \
+  || { tail -50 "$work/install.log" >&2; exit 1; }
 if [ $tsan = yes ]; then
   install -D -m 644 Tools/tsan/suppressions_free_threading.txt "$suppressions"
 fi
