@@ -20,11 +20,15 @@ run=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then run=(setarch "$(uname -m)" -R); fi
 
 # The extension is built straight with CMake, not through pip: an isolated build
-# environment would install its tools with the instrumented, slow interpreter.
+# environment would install its tools with the instrumented, slow interpreter. Warnings
+# are not errors here: GCC 12 sees uninitialised reads in std::variant's destructor that
+# only the instrumentation's inlining shows (the other builds keep -Werror).
 build="$ci_dir/tsan-python"
 "${run[@]}" cmake -S . -B "$build" -G Ninja -DPython_EXECUTABLE="$python" -DQUARMEL_TSAN=ON \
-  -DQUARMEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-"${run[@]}" cmake --build "$build" -j2 --target quarmel >/dev/null
+  -DQUARMEL_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$ci_dir/tsan-python-cmake.log" ||
+  { cat "$ci_dir/tsan-python-cmake.log"; exit 1; }
+"${run[@]}" cmake --build "$build" -j2 --target quarmel >"$ci_dir/tsan-python-build.log" 2>&1 ||
+  { tail -40 "$ci_dir/tsan-python-build.log"; exit 1; }
 
 # pytest and its dependencies are pure Python: installed into a folder by the tools'
 # interpreter, not by pip running on the instrumented one (which has no pip).

@@ -4,13 +4,23 @@
 #   src=$(cpython_source WORK)   # installs the build dependencies (needs root), unpacks
 #                                # the upstream tarball under WORK, prints its folder
 
+# What building CPython needs from the host's own distribution.
+CPYTHON_BUILD_DEPS=(build-essential dpkg-dev libssl-dev zlib1g-dev libffi-dev libbz2-dev
+  liblzma-dev libsqlite3-dev libreadline-dev uuid-dev)
+
 cpython_source() {
-  local work=$1
-  # Build dependencies from the host's own distribution.
+  local work=$1 pkg missing=()
+  # Only what is missing: CI installs everything first, so that no apt-get runs here
+  # while another one holds dpkg's lock.
+  for pkg in "${CPYTHON_BUILD_DEPS[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$pkg")
+  done
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >&2
-  apt-get install -y -qq build-essential dpkg-dev libssl-dev zlib1g-dev libffi-dev \
-    libbz2-dev liblzma-dev libsqlite3-dev libreadline-dev uuid-dev >/dev/null
+  if [ ${#missing[@]} -gt 0 ]; then
+    apt-get update -qq >&2
+    apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
 
   # The source package comes from a newer Debian release through a private apt
   # state directory, so the host's own package lists are left alone.

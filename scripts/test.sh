@@ -3,9 +3,9 @@
 # Python suite under each CPython >= 3.11 found on this machine.
 #
 # CI (.ci/run) splits the work with these variables; unset, everything runs:
-#   QUARMEL_PYTHONS="py ..."    these interpreters instead of the ones found
-#   QUARMEL_QUICK_VERSIONS=1    the whole suite on the default python3 and on free-threaded
-#                               builds only; the other versions run QUICK_TESTS
+#   QUARMEL_PYTHONS="py ..."    these interpreters (maybe none) instead of the ones found
+#   QUARMEL_QUICK_VERSIONS=1    the whole suite on python3's version and on free-threaded
+#                               builds only; other versions run QUICK_TESTS
 #   QUARMEL_SKIP_CORE=1         no C++ core tests
 #   QUARMEL_SKIP_ECOSYSTEM=1    no scripts/check_ecosystem.sh
 set -euo pipefail
@@ -53,16 +53,17 @@ interpreters() {
   done
 }
 
-if [ -n "${QUARMEL_PYTHONS:-}" ]; then
+if [ -n "${QUARMEL_PYTHONS+set}" ]; then
   read -r -a pythons <<<"$QUARMEL_PYTHONS"
 else
   mapfile -t pythons < <(interpreters)
 fi
-first=${pythons[0]}
+first=${pythons[0]:-python3}  # also runs the build tools
+default_tag=$(tag_of python3)
 "$first" -m pip install -q --disable-pip-version-check cmake ninja >/dev/null
 
 free_threaded=""
-for py in "${pythons[@]}"; do
+for py in ${pythons[@]+"${pythons[@]}"}; do
   case "$(tag_of "$py")" in *t) free_threaded="$py" ;; esac
 done
 if [ -z "$free_threaded" ] && [ -z "${QUARMEL_PYTHONS:-}" ]; then
@@ -96,7 +97,7 @@ if [ "${QUARMEL_SKIP_CORE:-}" != 1 ]; then
 fi
 
 status=0
-for py in "${pythons[@]}"; do
+for py in ${pythons[@]+"${pythons[@]}"}; do
   tag=$(tag_of "$py")
   echo "== Python $tag ($py)"
   venv="$root/build/venv-$tag"
@@ -114,9 +115,9 @@ print("GIL disabled after import quarmel")' || status=1
       ;;
   esac
   selection=(tests)
-  if [ "${QUARMEL_QUICK_VERSIONS:-}" = 1 ] && [ "$py" != "$first" ]; then
+  if [ "${QUARMEL_QUICK_VERSIONS:-}" = 1 ]; then
     case "$tag" in
-      *t) ;;
+      *t | "$default_tag") ;;
       *)
         selection=()
         for file in "${QUICK_TESTS[@]}"; do [ ! -f "$file" ] || selection+=("$file"); done
