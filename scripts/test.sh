@@ -66,7 +66,7 @@ free_threaded=""
 for py in ${pythons[@]+"${pythons[@]}"}; do
   case "$(tag_of "$py")" in *t) free_threaded="$py" ;; esac
 done
-if [ -z "$free_threaded" ] && [ -z "${QUARMEL_PYTHONS:-}" ]; then
+if [ -z "$free_threaded" ] && [ -z "${QUARMEL_PYTHONS+set}" ]; then
   echo "NOTE: no free-threaded interpreter (python3.13t or python3.14t) found: the suite runs" \
     "with the GIL only and the thread tests that need it skip." \
     "'bash scripts/provision_freethreaded.sh' builds one under /opt/python3.13t."

@@ -4,7 +4,7 @@ results or a borrow refusal, never a torn record, a freed unit or an internal fa
 Each race runs in a fresh interpreter (tests/stress_scenarios.py): the intern table is
 process-wide and some races first fill it, and a crash is reported as a failed test with
 its signal instead of ending the run. Every race lasts QUARMEL_STRESS_SECONDS (3 by
-default; the long runs of scripts/stress.sh set minutes)."""
+default; scripts/stress.sh runs them for minutes)."""
 
 import json
 import os
@@ -39,8 +39,8 @@ def assert_clean(result):
 
 
 def test_printing_an_interned_unit_in_place_while_others_read_it():
-    # Before reads took a shared hold, about one read in a million saw the old unit with the
-    # new value: 10.76... (3.28... squared) instead of 3.280839895013123.
+    # Reads that take no shared hold see the old unit with the new value now and then:
+    # 10.76... (3.28... squared) instead of 3.280839895013123, or `q == q` false.
     result = scenario("interned", SECONDS)
     assert_clean(result)
     # Printed or not, `m/ft` reads the same: one exact result per read.
