@@ -60,7 +60,6 @@ else
 fi
 first=${pythons[0]:-python3}  # also runs the build tools
 default_tag=$(tag_of python3)
-"$first" -m pip install -q --disable-pip-version-check cmake ninja >/dev/null
 
 free_threaded=""
 for py in ${pythons[@]+"${pythons[@]}"}; do
@@ -83,6 +82,7 @@ run_pytest() {
 }
 
 if [ "${QUARMEL_SKIP_CORE:-}" != 1 ]; then
+  "$first" -m pip install -q --disable-pip-version-check cmake ninja >/dev/null
   echo "== C++ core tests"
   "$first" -m cmake -S . -B build/ci-core -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
     -DQUARMEL_BUILD_TESTS=ON -DQUARMEL_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
