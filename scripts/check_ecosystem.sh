@@ -18,7 +18,10 @@ tools="$root/build/venv-packaging"
 dist="$root/build/dist-check"
 rm -rf "$dist"
 # The wheel is built from the sdist, in an isolated environment: that is the sdist building.
-"$tools/bin/python" -m build --outdir "$dist" . >"$root/build/packaging.log" 2>&1 ||
+# Warnings are errors, as in every build of the tests: in CI this is the build that the
+# whole suite runs on under the default python3.
+"$tools/bin/python" -m build --config-setting=cmake.define.QUARMEL_WERROR=ON --outdir "$dist" . \
+  >"$root/build/packaging.log" 2>&1 ||
   { tail -40 "$root/build/packaging.log"; exit 1; }
 sdist=$(ls "$dist"/quarmel-*.tar.gz)
 wheel=$(ls "$dist"/quarmel-*.whl)

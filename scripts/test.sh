@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then runs every test: the C++ core tests and the
 # Python suite under each CPython >= 3.11 found on this machine.
+#
+# CI (.ci/run) splits the work with these variables; unset, everything runs:
+#   QUARMEL_PYTHONS="py ..."    these interpreters (maybe none) instead of the ones found
+#   QUARMEL_QUICK_VERSIONS=1    the whole suite on python3's version and on free-threaded
+#                               builds only; other versions run QUICK_TESTS
+#   QUARMEL_SKIP_CORE=1         no C++ core tests
+#   QUARMEL_SKIP_ECOSYSTEM=1    no scripts/check_ecosystem.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+
+# What another CPython version can break: the C API boundary (module set-up, types,
+# argument parsing, errors, pickling, threads, subinterpreters) and the arithmetic that
+# goes through the number protocol. The engine underneath is the same on every version.
+QUICK_TESTS=(tests/test_module.py tests/test_arithmetic.py tests/test_pickling.py
+  tests/test_errors.py tests/test_threads.py tests/test_subinterpreters.py)
 
 # The C++ tests use GoogleTest from the distribution.
 if ! [ -f /usr/include/gtest/gtest.h ]; then
@@ -40,34 +53,51 @@ interpreters() {
   done
 }
 
-mapfile -t pythons < <(interpreters)
-first=${pythons[0]}
-"$first" -m pip install -q --disable-pip-version-check cmake ninja >/dev/null
+if [ -n "${QUARMEL_PYTHONS+set}" ]; then
+  read -r -a pythons <<<"$QUARMEL_PYTHONS"
+else
+  mapfile -t pythons < <(interpreters)
+fi
+first=${pythons[0]:-python3}  # also runs the build tools
+default_tag=$(tag_of python3)
 
 free_threaded=""
-for py in "${pythons[@]}"; do
+for py in ${pythons[@]+"${pythons[@]}"}; do
   case "$(tag_of "$py")" in *t) free_threaded="$py" ;; esac
 done
-if [ -z "$free_threaded" ]; then
+if [ -z "$free_threaded" ] && [ -z "${QUARMEL_PYTHONS+set}" ]; then
   echo "NOTE: no free-threaded interpreter (python3.13t or python3.14t) found: the suite runs" \
     "with the GIL only and the thread tests that need it skip." \
     "'bash scripts/provision_freethreaded.sh' builds one under /opt/python3.13t."
 fi
 
-echo "== C++ core tests"
-"$first" -m cmake -S . -B build/ci-core -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
-  -DQUARMEL_BUILD_TESTS=ON -DQUARMEL_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-"$first" -m cmake --build build/ci-core
-(cd build/ci-core && ./core_tests --gtest_brief=1)
+# pytest, failing also when it collected nothing (exit status 5): a selection that
+# matches no test must not pass as a green run.
+run_pytest() {
+  local python=$1 code=0
+  shift
+  "$python" -m pytest -q -p no:cacheprovider "$@" || code=$?
+  [ $code -ne 5 ] || echo "no tests were collected from: $*" >&2
+  return $code
+}
 
-echo "== C++ core tests under address and undefined-behaviour sanitizers"
-"$first" -m cmake -S . -B build/ci-sanitize -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
-  -DQUARMEL_BUILD_TESTS=ON -DQUARMEL_WERROR=ON -DQUARMEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-"$first" -m cmake --build build/ci-sanitize
-(cd build/ci-sanitize && UBSAN_OPTIONS=halt_on_error=1 ./core_tests --gtest_brief=1)
+if [ "${QUARMEL_SKIP_CORE:-}" != 1 ]; then
+  "$first" -m pip install -q --disable-pip-version-check cmake ninja >/dev/null
+  echo "== C++ core tests"
+  "$first" -m cmake -S . -B build/ci-core -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
+    -DQUARMEL_BUILD_TESTS=ON -DQUARMEL_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  "$first" -m cmake --build build/ci-core
+  (cd build/ci-core && ./core_tests --gtest_brief=1)
+
+  echo "== C++ core tests under address and undefined-behaviour sanitizers"
+  "$first" -m cmake -S . -B build/ci-sanitize -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
+    -DQUARMEL_BUILD_TESTS=ON -DQUARMEL_WERROR=ON -DQUARMEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  "$first" -m cmake --build build/ci-sanitize
+  (cd build/ci-sanitize && UBSAN_OPTIONS=halt_on_error=1 ./core_tests --gtest_brief=1)
+fi
 
 status=0
-for py in "${pythons[@]}"; do
+for py in ${pythons[@]+"${pythons[@]}"}; do
   tag=$(tag_of "$py")
   echo "== Python $tag ($py)"
   venv="$root/build/venv-$tag"
@@ -84,8 +114,21 @@ assert not sys._is_gil_enabled(), "importing quarmel enabled the GIL"
 print("GIL disabled after import quarmel")' || status=1
       ;;
   esac
-  "$venv/bin/python" -m pytest -q -p no:cacheprovider tests || status=1
+  selection=(tests)
+  if [ "${QUARMEL_QUICK_VERSIONS:-}" = 1 ]; then
+    case "$tag" in
+      *t | "$default_tag") ;;
+      *)
+        selection=()
+        for file in "${QUICK_TESTS[@]}"; do [ ! -f "$file" ] || selection+=("$file"); done
+        echo "(quick subset: ${selection[*]})"
+        ;;
+    esac
+  fi
+  run_pytest "$venv/bin/python" "${selection[@]}" || status=1
 done
 
-bash scripts/check_ecosystem.sh "$first" || status=1
+if [ "${QUARMEL_SKIP_ECOSYSTEM:-}" != 1 ]; then
+  bash scripts/check_ecosystem.sh "$first" || status=1
+fi
 exit $status
