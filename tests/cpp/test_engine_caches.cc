@@ -774,6 +774,19 @@ TEST(EngineCaches, ChangeNoResultWhenThreadsRaceToFillThem) {
   RecordProperty("results_per_thread_and_pass", static_cast<int>(uncached.size()));
 }
 
+// A corpus and its results with caching off: what every cached run must reproduce.
+struct UncachedRun {
+  Corpus corpus;
+  std::vector<Observation> results;
+};
+UncachedRun uncached_run(const CorpusPlan& plan) {
+  const CachingSwitch off(false);
+  UncachedRun run;
+  run.corpus = build_corpus(plan);
+  run.results = run_corpus(run.corpus);
+  return run;
+}
+
 // Past the interning bound new collections are owned, and they keep their derived forms
 // as interned ones do: the same results, cold, warm and from racing threads, with the
 // corpus's own custom units and everything made from them owned.
@@ -781,13 +794,7 @@ TEST(EngineCaches, ChangeNoResultPastTheInternBound) {
   CorpusPlan plan = kFullPlan;
   plan.tag = "_owned";
   plan.random_unit_pairs = 300;
-  Corpus reference;
-  std::vector<Observation> uncached;
-  {
-    const CachingSwitch off(false);
-    reference = build_corpus(plan);
-    uncached = run_corpus(reference);
-  }
+  const auto [reference, uncached] = uncached_run(plan);
   const CachingSwitch on(true);
   const TableFull full;
   const Corpus cached = build_corpus(plan);
@@ -807,13 +814,7 @@ TEST(EngineCaches, ChangeNoResultPastTheInternBound) {
 TEST(EngineCaches, ChangeNoResultWhenThreadsRaceOnOwnedCollections) {
   CorpusPlan plan = kRacerPlan;
   plan.tag = "_owned_racer";
-  Corpus reference;
-  std::vector<Observation> uncached;
-  {
-    const CachingSwitch off(false);
-    reference = build_corpus(plan);
-    uncached = run_corpus(reference);
-  }
+  const auto [reference, uncached] = uncached_run(plan);
   const CachingSwitch on(true);
   const TableFull full;
   // One corpus shared by every thread, so that they race to publish the forms of the

@@ -308,8 +308,11 @@ TEST(SimpleSimplify, NonFiniteExponentsStillTerminate) {
 
 // The normalisation as documented, written plainly: find the first pair in scan
 // order (every row, every partner) that works against itself, adjust it, start
-// over from the first entry; stop when no pair is left.
-UnitMap restarting_normalisation(UnitMap work) {
+// over from the first entry; stop when no pair is left. "Same dimension" is exact
+// equality, or, `with_rounding`, the rule that allows for the rounding of fractional
+// exponents (same_dimensions, opposite_dimensions): the reference for collections
+// larger than the pair scan handles itself.
+UnitMap restarting_normalisation(UnitMap work, bool with_rounding = false) {
   const auto negative = [](double e) { return std::signbit(e); };
   for (;;) {
     bool adjusted = false;
@@ -322,14 +325,16 @@ UnitMap restarting_normalisation(UnitMap work) {
         const Dimensions& db = work[j].unit.dimensions();
         bool negated = true;
         for (std::size_t k = 0; k < 8; ++k) negated = negated && da[k] == -db[k];
+        const bool same = with_rounding ? single_unit::same_dimensions(da, db) : da == db;
+        const bool opposite = with_rounding ? single_unit::opposite_dimensions(da, db) : negated;
         double a_out = 0.0;
         double b_out = 0.0;
-        if (da == db) {
+        if (same) {
           if (negative(a) == negative(b)) continue;
           const double x = negative(a) ? std::min(std::fabs(a), b) : std::min(a, std::fabs(b));
           a_out = negative(a) ? a + x : a - x;
           b_out = negative(a) ? b - x : b + x;
-        } else if (negated) {
+        } else if (opposite) {
           if (negative(a) != negative(b)) continue;
           const double x = std::min(a, b);
           a_out = a - x;
@@ -338,7 +343,6 @@ UnitMap restarting_normalisation(UnitMap work) {
           continue;
         }
         if (a_out != 0.0 && b_out != 0.0) continue;
-        if (!(work[i].unit == work[i].unit) || !(work[j].unit == work[j].unit)) continue;
         work[i].exponent = a_out;
         work[j].exponent = b_out;
         const std::size_t first = std::min(i, j);
@@ -389,49 +393,6 @@ TEST(SimpleSimplify, ResumedScanAdjustsTheSamePairsAsStartingOver) {
 namespace quarmel::unit {
 namespace {
 
-// The documented normalisation again, this time with the rounding rule for "same
-// dimension" (same_dimensions, opposite_dimensions) instead of exact equality: the
-// reference for collections larger than the pair scan handles itself.
-UnitMap restarting_normalisation_with_rounding(UnitMap work) {
-  const auto negative = [](double e) { return std::signbit(e); };
-  for (;;) {
-    bool adjusted = false;
-    for (std::size_t i = 0; i < work.size() && !adjusted; ++i) {
-      for (std::size_t j = 0; j < work.size() && !adjusted; ++j) {
-        if (i == j) continue;
-        const double a = work[i].exponent;
-        const double b = work[j].exponent;
-        const Dimensions& da = work[i].unit.dimensions();
-        const Dimensions& db = work[j].unit.dimensions();
-        double a_out = 0.0;
-        double b_out = 0.0;
-        if (single_unit::same_dimensions(da, db)) {
-          if (negative(a) == negative(b)) continue;
-          const double x = negative(a) ? std::min(std::fabs(a), b) : std::min(a, std::fabs(b));
-          a_out = negative(a) ? a + x : a - x;
-          b_out = negative(a) ? b - x : b + x;
-        } else if (single_unit::opposite_dimensions(da, db)) {
-          if (negative(a) != negative(b)) continue;
-          const double x = std::min(a, b);
-          a_out = a - x;
-          b_out = b - x;
-        } else {
-          continue;
-        }
-        if (a_out != 0.0 && b_out != 0.0) continue;
-        work[i].exponent = a_out;
-        work[j].exponent = b_out;
-        const std::size_t first = std::min(i, j);
-        const std::size_t second = std::max(i, j);
-        if (work[second].exponent == 0.0) work.erase(work.begin() + second);
-        if (work[first].exponent == 0.0) work.erase(work.begin() + first);
-        adjusted = true;
-      }
-    }
-    if (!adjusted) return work;
-  }
-}
-
 // Large collections are cancelled by classes of units (same dimension vector, same
 // sign) instead of pair by pair; the result must be the documented one bit for bit:
 // the same entries, in the same order, with the same exponents. Dimensions come from
@@ -472,7 +433,7 @@ TEST(SimpleSimplify, LargeCollectionsCancelExactlyAsTheDocumentedScan) {
       map.push_back(UnitEntry{u, exponents[next(std::size(exponents))]});
     }
     const UnitCollection in = UnitCollection::from_single_unit_hashmap(map);
-    const UnitMap expected = restarting_normalisation_with_rounding(map);
+    const UnitMap expected = restarting_normalisation(map, true);
     const UnitCollection out = normalised(in);
     ASSERT_EQ(out.size(), expected.size()) << "round " << round;
     for (std::size_t k = 0; k < expected.size(); ++k) {
