@@ -11,7 +11,10 @@ need_cmake
 
 python=$(bash scripts/provision_freethreaded.sh --tsan | tail -n 1)
 prefix=$(dirname "$(dirname "$python")")
-suppressions="$prefix/share/tsan/suppressions_free_threading.txt"
+# CPython's own list, with the few interpreter-internal races it misses in this build.
+suppressions="$ci_dir/tsan-python-suppressions.txt"
+cat "$prefix/share/tsan/suppressions_free_threading.txt" scripts/tsan_suppressions.txt \
+  >"$suppressions"
 
 # GCC 12's ThreadSanitizer cannot map its shadow memory where the kernel randomises
 # mmap addresses with more bits than it expects; without address randomisation it can.
@@ -42,7 +45,8 @@ log="$ci_dir/tsan-python.log"
 status=0
 # - halt_on_error: the first report ends the process (a subprocess of a test too, whose
 #   test then fails with the report in its message).
-# - suppressions: CPython's own list for the free-threaded build, kept from its source.
+# - suppressions: CPython's own list for the free-threaded build, kept from its source,
+#   and scripts/tsan_suppressions.txt.
 export PYTHONPATH="$build:$site"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$suppressions"
 # The module declares that it runs without the GIL: importing it must not turn it on, or

@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "module/names.hh"
+
 namespace quarmel::module {
 
 #if QUARMEL_FREE_THREADED || QUARMEL_TRACE_REFS
@@ -99,13 +101,13 @@ InstanceCache* attach_instance_cache() noexcept {
     Ref capsule = Ref::steal(cache ? PyCapsule_New(cache, kCapsuleName, release_cache) : nullptr);
     if (!capsule) {
       delete cache;
-    } else if (PyDict_SetItemString(states, kCapsuleName, capsule.get()) == 0) {
+    } else if (PyDict_SetItem(states, interned_names().instance_cache, capsule.get()) == 0) {
       // The thread-state dictionary owns it from now on; without a slot to find it by
       // (no memory), it is dropped again and the thread allocates as usual.
       made = cache;
       if (!set_thread_slot(cache)) {
         made = nullptr;
-        PyDict_DelItemString(states, kCapsuleName);
+        PyDict_DelItem(states, interned_names().instance_cache);
       }
     }
   }

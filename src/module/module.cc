@@ -1,4 +1,5 @@
 // Module entry: multi-phase initialisation and registration of the two types.
+#include "module/names.hh"
 #include "module/records.hh"
 
 namespace quarmel::module {
@@ -37,6 +38,7 @@ int exec_module(PyObject* module) noexcept {
                     "interpreter only");
     return -1;
   }
+  if (!make_interned_names()) return -1;
   if (register_type(module, quarmel_type(), "Quarmel") < 0) return -1;
   if (register_type(module, log_quarmel_type(), "LogQuarmel") < 0) return -1;
   return 0;

@@ -13,6 +13,7 @@
 
 #include "catalogue/lookup.hh"
 #include "catalogue/tables.hh"
+#include "module/names.hh"
 
 namespace quarmel::module {
 
@@ -73,7 +74,7 @@ Ref version_of() noexcept { return Ref::steal(PyLong_FromLong(kStateVersion)); }
 PyObject* reduce_with(Ref state) noexcept {
   if (!state) return nullptr;
   Ref helper = Ref::steal(
-      PyObject_GetAttrString(reinterpret_cast<PyObject*>(quarmel_type()), "_reconstruct"));
+      PyObject_GetAttr(reinterpret_cast<PyObject*>(quarmel_type()), interned_names().reconstruct));
   return tuple_of(std::move(helper), tuple_of(std::move(state))).release();
 }
 

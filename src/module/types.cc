@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "module/names.hh"
 #include "module/raise.hh"
 
 namespace quarmel::module {
@@ -65,15 +66,13 @@ PyObject* new_instance(PyTypeObject* type, Record&& record) noexcept {
 
 // Whether the type's own dictionary holds `__new__`: 1, 0, or -1 with an exception set.
 int has_own_new(PyTypeObject* type) noexcept {
-  Ref name = Ref::steal(PyUnicode_InternFromString("__new__"));
-  if (!name) return -1;
 #if PY_VERSION_HEX >= 0x030C0000
   Ref dict = Ref::steal(PyType_GetDict(type));
 #else
   Ref dict = Ref::borrow(type->tp_dict);
 #endif
   if (!dict) return PyErr_Occurred() ? -1 : 0;
-  return PyDict_Contains(dict.get(), name.get());
+  return PyDict_Contains(dict.get(), interned_names().dunder_new);
 }
 
 }  // namespace
