@@ -3,8 +3,8 @@
 # --with-thread-sanitizer (scripts/provision_freethreaded.sh --tsan, cached under
 # /opt/python3.13t-tsan), the extension built with -fsanitize=thread for it, and the
 # thread tests and the free-threaded stress tests run on it, with CPython's own
-# suppressions for the interpreter's known races. The first report stops the run and
-# fails the check; the check then says whether a quarmel frame is in it.
+# suppressions for the interpreter's known races. A report with a quarmel frame fails
+# the check; one inside the interpreter alone is shown and counted, not failed.
 #   scripts/check_tsan_python.sh [PYTEST ARGS...]   # default: the thread and stress tests
 source "$(dirname "$0")/ci_lib.sh"
 need_cmake
@@ -42,17 +42,24 @@ site="$ci_dir/tsan-python-site"
 tests=("$@")
 [ ${#tests[@]} -gt 0 ] || tests=(tests/test_threads.py tests/test_free_threaded_stress.py)
 log="$ci_dir/tsan-python.log"
+reports_dir="$ci_dir/tsan-python-reports"
+rm -rf "$reports_dir"
+mkdir -p "$reports_dir"
 status=0
-# - halt_on_error: the first report ends the process (a subprocess of a test too, whose
-#   test then fails with the report in its message).
+# - log_path: every process (the stress races run in subprocesses of their tests) writes
+#   its reports to a file of its own, so none is lost in a test's captured output.
+# - exitcode=0: a report does not end or fail the run by itself; the reports are judged
+#   below, where one with a quarmel frame fails the check. A report inside the
+#   interpreter alone (its known races, as CPython's own list has them) is shown, not
+#   counted against the extension.
 # - suppressions: CPython's own list for the free-threaded build, kept from its source,
 #   and scripts/tsan_suppressions.txt.
 export PYTHONPATH="$build:$site"
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$suppressions"
+export TSAN_OPTIONS="exitcode=0 second_deadlock_stack=1 log_path=$reports_dir/report suppressions=$suppressions"
 # The module declares that it runs without the GIL: importing it must not turn it on, or
 # every race below would be kept out by the lock and the check would pass unseen.
 "${run[@]}" "$python" -c 'import sys, quarmel
-assert not sys._is_gil_enabled(), "importing quarmel enabled the GIL"'
+assert not sys._is_gil_enabled(), "importing quarmel enabled the GIL"' || status=1
 code=0
 "${run[@]}" "$python" -m pytest -q -p no:cacheprovider -rs "${tests[@]}" 2>&1 | tee "$log" ||
   code=$?
@@ -60,11 +67,22 @@ code=0
 [ $code -eq 0 ] || status=1
 
 # Whose race it was: a report with a frame in the extension is quarmel's to fix.
-reports=$(grep -c "WARNING: ThreadSanitizer" "$log" || true)
+cat "$reports_dir"/report.* >"$ci_dir/tsan-python-reports.txt" 2>/dev/null || true
+reports=$(grep -c "WARNING: ThreadSanitizer" "$ci_dir/tsan-python-reports.txt" || true)
 ours=$(awk '/WARNING: ThreadSanitizer/ { inside = 1; mine = 0 }
   inside && /quarmel\.cpython-|quarmel::/ { mine = 1 }
   inside && /SUMMARY: ThreadSanitizer/ { inside = 0; n += mine }
-  END { print n + 0 }' "$log")
-echo "ThreadSanitizer reports: $reports, with a quarmel frame: $ours (full output: $log)"
-if [ "$reports" -gt 0 ] && [ "$status" = 0 ]; then status=1; fi
+  END { print n + 0 }' "$ci_dir/tsan-python-reports.txt")
+echo "ThreadSanitizer reports: $reports, with a quarmel frame: $ours" \
+  "(all of them: $ci_dir/tsan-python-reports.txt)"
+if [ "$ours" -gt 0 ]; then
+  awk '/WARNING: ThreadSanitizer/ { inside = 1; mine = 0; block = "" }
+    inside { block = block $0 "\n" }
+    inside && /quarmel\.cpython-|quarmel::/ { mine = 1 }
+    inside && /SUMMARY: ThreadSanitizer/ { inside = 0; if (mine) printf "%s", block }' \
+    "$ci_dir/tsan-python-reports.txt"
+  status=1
+elif [ "$reports" -gt 0 ]; then
+  echo "(those are inside the interpreter alone; see the file above)"
+fi
 exit $status
