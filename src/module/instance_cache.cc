@@ -1,11 +1,10 @@
 // Per-thread instance caches: attachment to the Python thread state and release at its end.
 #include "module/instance_cache.hh"
 
-#include <pthread.h>
-
 #include <new>
 
 #include "module/names.hh"
+#include "platform/thread_slot.hh"
 
 namespace quarmel::module {
 
@@ -14,36 +13,21 @@ namespace {
 
 constexpr char kCapsuleName[] = "quarmel.instance_cache";
 
-// The thread's cache is found through a pthread key, not a C++ thread_local: in a
-// library loaded by dlopen, glibc allocates a thread_local on the thread's first access
-// and aborts the whole process when it cannot, while pthread_setspecific reports ENOMEM.
-// The slot holds the thread's cache while its thread state lives, then `kRetired`, so
-// that a late release on this thread never attaches a new one.
+// The thread's cache is found through a pthread key (platform/thread_slot.hh says why
+// not a thread_local). The slot holds the thread's cache while its thread state lives,
+// then `kRetired`, so that a late release on this thread never attaches a new one.
 constinit char retired_marker = 0;
 void* const kRetired = &retired_marker;
 
-struct ThreadKey {
-  pthread_key_t key{};
-  bool made = false;
-};
-
-const ThreadKey& thread_key() noexcept {
-  static const ThreadKey key = [] {
-    ThreadKey k;
-    k.made = pthread_key_create(&k.key, nullptr) == 0;
-    return k;
-  }();
-  return key;
+const platform::ThreadSlot& cache_slot() noexcept {
+  static const platform::ThreadSlot slot;
+  return slot;
 }
 
+// The slot's value; without a key no thread ever has a cache, as if retired.
 void* thread_slot() noexcept {
-  const ThreadKey& k = thread_key();
-  return k.made ? pthread_getspecific(k.key) : kRetired;
-}
-
-bool set_thread_slot(void* value) noexcept {
-  const ThreadKey& k = thread_key();
-  return k.made && pthread_setspecific(k.key, value) == 0;
+  const platform::ThreadSlot& slot = cache_slot();
+  return slot.usable() ? slot.get() : kRetired;
 }
 
 void release_cache(PyObject* capsule) noexcept {
@@ -55,7 +39,7 @@ void release_cache(PyObject* capsule) noexcept {
   // Usually the owning thread clears its own state. When the interpreter
   // clears another thread's state (at shutdown, or in a forked child), that
   // thread never runs Python code again, so its pointer is not looked at.
-  if (thread_slot() == cache) set_thread_slot(kRetired);  // the slot exists: cannot fail
+  if (thread_slot() == cache) cache_slot().set(kRetired);  // the slot exists: cannot fail
   cache->clear();
   delete cache;
 }
@@ -105,7 +89,7 @@ InstanceCache* attach_instance_cache() noexcept {
       // The thread-state dictionary owns it from now on; without a slot to find it by
       // (no memory), it is dropped again and the thread allocates as usual.
       made = cache;
-      if (!set_thread_slot(cache)) {
+      if (!cache_slot().set(cache)) {
         made = nullptr;
         PyDict_DelItem(states, interned_names().instance_cache);
       }

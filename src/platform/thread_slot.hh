@@ -14,12 +14,12 @@ namespace quarmel::platform {
 // pthread_setspecific reports ENOMEM instead, and the caller simply goes without.
 //
 // Make one as a function-local static: the key is created on first use and lives for
-// the rest of the process. The destructor, if any, runs at the exit of each thread
+// the rest of the process. `at_thread_exit`, if any, runs at the exit of each thread
 // whose value is not null.
 class ThreadSlot {
  public:
-  explicit ThreadSlot(void (*destructor)(void*) = nullptr) noexcept
-      : made_(pthread_key_create(&key_, destructor) == 0) {}
+  explicit ThreadSlot(void (*at_thread_exit)(void*) = nullptr) noexcept
+      : made_(pthread_key_create(&key_, at_thread_exit) == 0) {}
   ThreadSlot(const ThreadSlot&) = delete;
   ThreadSlot& operator=(const ThreadSlot&) = delete;
 
