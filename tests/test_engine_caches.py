@@ -352,7 +352,11 @@ def printer():
 def computer(k):
     barrier.wait()
     while time.monotonic() < stop:
-        got = work(a, b)
+        try:
+            got = work(a, b)
+        except RuntimeError as e:  # the printer holds a or b: refused at once, by design
+            assert str(e) == "Already mutably borrowed", e
+            continue
         runs[k] += 1
         if got != expected:
             wrong[k] += 1
