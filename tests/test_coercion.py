@@ -221,10 +221,12 @@ def test_minimum_32_bit_int_is_accepted():
     assert dimless(-2**31) == -2**31
 
 
-@pytest.mark.parametrize("text", ["furlongs", "", "m/s/s", "  "])
+@pytest.mark.parametrize("text", ["wombats", "", "m/s/s", "  "])
 def test_text_that_names_no_unit_raises_unit_not_found(text):
     exc = raises_exactly(LookupError, f"Unit {text} not found", qty(1, "m").as_unit, text)
-    assert notes_of(exc) == ["while processing 'other'"]
+    # What could not be read comes first, then the parameter it came from.
+    notes = notes_of(exc)
+    assert len(notes) == 2 and notes[1] == "while processing 'other'"
     assert qty(1, "m").__add__(text) is NotImplemented
 
 

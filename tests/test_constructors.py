@@ -16,7 +16,6 @@ UNIT_CASES = [
     ("m/s2", "[meter/second2]", 1.0, "[meter/second2]"),
     ("  m  ", "[meter]", 1.0, "[meter]"),
     ("\tm\n", "[meter]", 1.0, "[meter]"),
-    ("m.foo", "[meter]", 1.0, "[meter]"),
     ("km2", "[kilometer2]", 1e6, "[meter2]"),
     ("kg.m2/s2", "[kilogram.meter2/second2]", 1.0, "[kilogram.meter2/second2]"),
     ("W/m2.K4", "[watt/kelvin4.meter2]", 1.0, "[kilogram/kelvin4.second3]"),
@@ -30,6 +29,10 @@ UNIT_CASES = [
     ("degree Celsius", "[degree Celsius]", 1.0, "[kelvin]"),
     ("deg C", "[degree Celsius]", 1.0, "[kelvin]"),
     ("m3/m", "[meter2]", 1.0, "[meter2]"),
+    # Texts the customary rules could not read in full; each now reads as written.
+    ("m12", "[meter12]", 1.0, "[meter12]"),
+    ("kg . m", "[kilogram.meter]", 1.0, "[kilogram.meter]"),
+    ("m\u00b2", "[meter2]", 1.0, "[meter2]"),
 ]
 
 
@@ -50,11 +53,12 @@ def test_unit_km_has_scale_1000_exactly():
     assert_same_float(float(Quarmel.unit("km").as_base_units()), 1000.0)
 
 
-@pytest.mark.parametrize("text", ["", "furlongs", "m/s/s", "1", "m/m", "m0", "m12", "Meter",
-                                  "kg . m", "   ", "m\u00b2"])
+@pytest.mark.parametrize("text", ["", "wombats", "m/s/s", "1", "m/m", "m0", "Meter", "   ",
+                                  "m.foo", "m.2", "kg.m/wombat"])
 def test_unit_that_resolves_to_nothing_raises_lookup_error_with_the_text_as_given(text):
     exc = raises_exactly(LookupError, f"Unit {text} not found", Quarmel.unit, text)
-    assert notes_of(exc) == []
+    # The message is the same as ever; what could not be read is told in one note.
+    assert len(notes_of(exc)) == 1
 
 
 def test_unit_returns_a_new_object_each_call():
@@ -181,14 +185,16 @@ def test_custom_copies_name_and_symbol_unchanged():
 @pytest.mark.parametrize("definition, exc_type, message", [
     ([1, 2], TypeError, "[1, 2] cannot be coerced into a unit"),
     (None, TypeError, "None cannot be coerced into a unit"),
-    ("furlongs", LookupError, "Unit furlongs not found"),
+    ("wombats", LookupError, "Unit wombats not found"),
     ("", LookupError, "Unit  not found"),
     (2**31, OverflowError, None),
     (1 + 2j, TypeError, "(1+2j) cannot be coerced into a unit"),
 ])
 def test_custom_definition_errors_carry_the_definition_note(definition, exc_type, message):
     exc = raises_exactly(exc_type, message, Quarmel.custom, "x", "x", definition)
-    assert notes_of(exc) == ["while processing 'definition'"]
+    # A unit text that cannot be read has its own note first.
+    assert notes_of(exc)[-1:] == ["while processing 'definition'"]
+    assert len(notes_of(exc)) == (2 if exc_type is LookupError else 1)
 
 
 def test_custom_converts_name_then_abbr_then_definition():

@@ -249,8 +249,9 @@ def test_as_number_accepts_numpy_bool_for_scale():
 
 def test_as_number_checks_other_before_scale():
     with pytest.raises(LookupError) as info:
-        qty(1, "m").as_number("furlongs", scale=1)
-    assert notes_of(info.value) == ["while processing 'other'"]
+        qty(1, "m").as_number("wombats", scale=1)
+    assert notes_of(info.value) == ["'wombats' is not a unit name or symbol",
+                                    "while processing 'other'"]
 
 
 def test_as_number_incompatible():

@@ -24,6 +24,7 @@ def test_the_documented_example():
 # arguments, what the module itself gives for the same request
 CASES = [
     (["55 mi/hr", "km/hr"], lambda: str((Quarmel.unit("mi/hr") * 55).as_unit("km/hr"))),
+    (["55 mi/hr", "km/h"], lambda: str((Quarmel.unit("mi/hr") * 55).as_unit("km/hr"))),
     (["--latex", "55 mi/hr", "km/hr"],
      lambda: (Quarmel.unit("mi/hr") * 55).as_unit("km/hr").latex()),
     (["--words", "55 mi/hr", "km/hr"],
@@ -44,7 +45,7 @@ def test_prints_the_converted_quantity_in_the_chosen_form(args, expected):
 
 
 ERRORS = [
-    (["55 furlongs", "km"], "convert.py: Unit furlongs not found"),
+    (["55 wombats", "km"], "convert.py: Unit wombats not found"),
     (["1 m", "foo"], "convert.py: Unit foo not found"),
     (["1 m", "s"], "convert.py: [m] and [s] are not compatible"),
     (["--words", "3 kg", "m/s"], "convert.py: [kg] and [m/s] are not compatible"),

@@ -26,6 +26,12 @@ from helpers import resident_bytes
 from quarmel import Quarmel
 
 m, s = Quarmel.unit("m"), Quarmel.unit("s")
+PREFIXES = "YZEPTGMkhdcmunpfazy"
+
+def unit_text(i):
+    # 29,241 distinct texts that read in full, each a prefixed meter and second with exponents.
+    p = PREFIXES
+    return f"{p[i % 19]}m{i // 19 % 9 + 1}.{p[i // 171 % 19]}s-{i // 3249 % 9 + 1}"
 
 def fill(start, count, seed):
     rng = random.Random(seed)
@@ -37,7 +43,7 @@ def fill(start, count, seed):
         elif kind == 1:
             q = previous = Quarmel.custom(f"c{i}", f"c{i}", 1.0 + i)
         elif kind == 2:
-            q = Quarmel.unit(f"m.s-{i}")
+            q = Quarmel.unit(unit_text(i))
         else:
             q = previous * Quarmel.custom(f"d{i}", f"d{i}", m ** 0.5) / s
         str(q) if kind != 3 else q.latex()
@@ -195,7 +201,7 @@ def hammer():
     while not stop:
         i += 1
         m ** (2 + i * 1e-6)
-        Quarmel.unit(f"m.s-{{i}}")
+        Quarmel.unit(f"m.s-{{i % 9999 + 1}}")
         str(Quarmel.custom(f"h{{i}}", f"h{{i}}", 1.0 + i))
 
 thread = threading.Thread(target=hammer)

@@ -9,9 +9,9 @@ from conftest import (
 
 ERROR_CASES = [
     # UnitNotFound
-    (lambda: Quarmel.unit("furlongs"), LookupError, "Unit furlongs not found"),
+    (lambda: Quarmel.unit("wombats"), LookupError, "Unit wombats not found"),
     (lambda: Quarmel.unit(""), LookupError, "Unit  not found"),
-    (lambda: Quarmel.unit(" furlongs "), LookupError, "Unit  furlongs  not found"),
+    (lambda: Quarmel.unit(" wombats "), LookupError, "Unit  wombats  not found"),
     (lambda: Quarmel.unit("m/s/s"), LookupError, "Unit m/s/s not found"),
     (lambda: Quarmel.unit("Meter"), LookupError, "Unit Meter not found"),
     (lambda: Quarmel.unit("\u00b5\"'{}"), LookupError, "Unit \u00b5\"'{} not found"),
@@ -47,7 +47,6 @@ def test_error_kind_has_its_exact_class_and_message(call, exc_type, message):
 
 
 @pytest.mark.parametrize("call", [
-    lambda: Quarmel.unit("furlongs"),
     lambda: LogQuarmel.unit("db"),
     lambda: Quarmel.constant("foo"),
     lambda: Quarmel.unit("m").as_unit("s"),
@@ -64,8 +63,18 @@ def test_operation_errors_carry_no_chaining_notes_or_attributes(call):
     assert len(exc.args) == 1
 
 
+def test_a_unit_text_that_cannot_be_read_carries_one_note_and_no_chaining():
+    with pytest.raises(LookupError) as info:
+        Quarmel.unit("wombats")
+    exc = info.value
+    assert exc.__cause__ is None
+    assert exc.__context__ is None
+    assert exc.args == ("Unit wombats not found",)
+    assert notes_of(exc) == ["'wombats' is not a unit name or symbol"]
+
+
 @pytest.mark.parametrize("call", [
-    lambda: Quarmel.unit("furlongs"),
+    lambda: Quarmel.unit("wombats"),
     lambda: LogQuarmel.unit("db"),
     lambda: Quarmel.constant("foo"),
 ])

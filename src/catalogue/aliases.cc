@@ -7,7 +7,7 @@ namespace quarmel::unit::unit_defs {
 // resolve through a prefix, so the word "micron" gains its prefix only after
 // the alias has been applied.
 // clang-format off
-const std::array<AliasDef, 33> kAliases = {{
+const std::array<AliasDef, 45> kAliases = {{
     // alias           canonical name
     {"metre",          "meter"},
     {"deg",            "degree (angle)"},
@@ -42,6 +42,19 @@ const std::array<AliasDef, 33> kAliases = {{
     {"perch",          "rod"},
     {"pound mass",     "pound"},
     {"pound-mass",     "pound"},
+    // The spellings people type; none of them read as anything before.
+    {"h",              "hour"},
+    {"hrs",            "hour"},
+    {"mins",           "minute"},
+    {"sec",            "second"},
+    {"yr",             "year"},
+    {"lbs",            "pound"},
+    {"l",              "liter"},
+    {"litre",          "liter"},
+    {"ml",             "milliliter"},
+    {"degC",           "degree Celsius"},
+    {"degF",           "degree Fahrenheit"},
+    {"degK",           "kelvin"},
 }};
 // clang-format on
 

@@ -215,6 +215,21 @@ std::optional<SingleUnit> search_for_unit_name(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<SingleUnit> search_for_unit_full_name(std::string_view text) {
+  if (std::size_t found = find_by_name(apply_alias(text)); found != kNotFound) {
+    return SingleUnit::from_static(record(found));
+  }
+  for (const std::size_t p : indexes().prefixes.for_word(text)) {
+    const PrefixDef& prefix = kPrefixes[p];
+    if (!text.starts_with(prefix.name)) continue;
+    const std::size_t found = find_by_name(apply_alias(text.substr(prefix.name.size())));
+    if (found == kNotFound) continue;
+    if (record(found).offset != 0.0) return std::nullopt;
+    return prefixed_unit(p, found);
+  }
+  return std::nullopt;
+}
+
 std::optional<LogUnit> search_for_log_unit_name(std::string_view text) noexcept {
   for (const LogUnitDef& row : kLogUnits) {
     if (row.name == text || row.symbol == text) return LogUnit{row.base, row.name, row.symbol};

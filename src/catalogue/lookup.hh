@@ -16,6 +16,9 @@ const UnitDef* query_unit_symbols_internal(std::string_view text) noexcept;
 // Alias step, name, symbol, then one prefix; nothing when no reading fits.
 std::optional<SingleUnit> search_for_unit_name(std::string_view text);
 
+// Names only: a full name or alias, alone or behind a prefix's full name ("kilometer").
+std::optional<SingleUnit> search_for_unit_full_name(std::string_view text);
+
 // Exact name or symbol of one of the four logarithmic units.
 std::optional<LogUnit> search_for_log_unit_name(std::string_view text) noexcept;
 

@@ -27,8 +27,8 @@ struct LogUnitDef {
 
 // Table order matters: lookups return the first match, base units before the unit table.
 extern const std::array<UnitDef, 8> kBaseUnits;
-extern const std::array<UnitDef, 128> kUnitTable;
-extern const std::array<AliasDef, 33> kAliases;
+extern const std::array<UnitDef, 134> kUnitTable;
+extern const std::array<AliasDef, 45> kAliases;
 extern const std::array<PrefixDef, 34> kPrefixes;
 extern const std::array<LogUnitDef, 4> kLogUnits;
 

@@ -1,4 +1,4 @@
-// The 128 named units of the catalogue, in lookup order (earlier rows win shared symbols).
+// The 134 named units of the catalogue, in lookup order (earlier rows win shared symbols).
 #include "catalogue/tables.hh"
 
 namespace quarmel::unit::unit_defs {
@@ -23,7 +23,6 @@ constexpr Dimensions kPressure          = { 0,  0,  0,  0,  1, -1,  0, -2};  // 
 constexpr Dimensions kEnergy            = { 0,  0,  0,  0,  1,  2,  0, -2};  // kg m^2 s^-2
 constexpr Dimensions kPower             = { 0,  0,  0,  0,  1,  2,  0, -3};  // kg m^2 s^-3
 constexpr Dimensions kViscosity         = { 0,  0,  0,  0,  1, -1,  0, -1};  // kg m^-1 s^-1
-constexpr Dimensions kArealDensity      = { 0,  0,  0,  0,  1, -2,  0,  0};  // kg m^-2
 constexpr Dimensions kAbsorbedDose      = { 0,  0,  0,  0,  0,  2,  0, -2};  // m^2 s^-2
 constexpr Dimensions kCharge            = { 0,  1,  0,  0,  0,  0,  0,  1};  // A s
 constexpr Dimensions kVoltage           = { 0, -1,  0,  0,  1,  2,  0, -3};  // A^-1 kg m^2 s^-3
@@ -48,7 +47,7 @@ constexpr double kFahrenheitOffset = -45967.0 / 180.0;
 // Scales are written as decimals so that each one is the double nearest to it.
 // Only the two temperature scales with a shifted zero carry an offset.
 // clang-format off
-const std::array<UnitDef, 128> kUnitTable = {{
+const std::array<UnitDef, 134> kUnitTable = {{
     // name                      symbol                 offset   scale                   dimensions
     {"gram",                     "g",                   0.0,     0.001,                  kMass},
     {"radian",                   "rad",                 0.0,     1.0,                    kNone},
@@ -112,7 +111,7 @@ const std::array<UnitDef, 128> kUnitTable = {{
     {"ounce",                    "oz",                  0.0,     0.028349523125,         kMass},
     {"atmosphere",               "atm",                 0.0,     101325.0,               kPressure},
     {"torr",                     "torr",                0.0,     133.32236842105263,     kPressure},
-    {"pounds per square inch",   "psi",                 0.0,     703.0695796391594,      kArealDensity},
+    {"pounds per square inch",   "psi",                 0.0,     6894.757293168361,      kPressure},
     {"calorie",                  "cal",                 0.0,     4.184,                  kEnergy},
     {"erg",                      "erg",                 0.0,     1e-07,                  kEnergy},
     {"british thermal unit",     "BTU",                 0.0,     1054.35,                kEnergy},
@@ -178,6 +177,16 @@ const std::array<UnitDef, 128> kUnitTable = {{
     {"kilogram force",           "kgf",                 0.0,     9.80665,                kForce},
     {"horsepower (metric)",      "PS",                  0.0,     735.49875,              kPower},
     {"link",                     "li",                  0.0,     0.201168,               kLength},
+    // Rows added later go last, so no word that read before finds a different row.
+    {"mile per hour",            "mph",                 0.0,     0.44704,                kVelocity},
+    // Revolutions are counted as hertz counts cycles: 60 rpm is 1 Hz (not 2π rad/s).
+    {"revolution per minute",    "rpm",                 0.0,     0.016666666666666666,   kFrequency},
+    {"percent",                  "%",                   0.0,     0.01,                   kNone},
+    {"part per million",         "ppm",                 0.0,     1e-06,                  kNone},
+    // Information has no dimension of its own here. A byte's symbol is not "B": with the
+    // prefixes, "dB" would then read as a tenth of a byte instead of failing.
+    {"bit",                      "bit",                 0.0,     1.0,                    kNone},
+    {"byte",                     "byte",                0.0,     8.0,                    kNone},
 }};
 // clang-format on
 

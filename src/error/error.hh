@@ -35,6 +35,9 @@ struct QuarmelError {
   Kind kind;
   std::string first;
   std::string second;  // only IncompatibleUnits and TooManyUnits use it
+  // More about the failure, shown apart from the message (a note on the Python exception),
+  // so the message itself stays as it always was. Empty when there is nothing to add.
+  std::string note;
 
   std::string message() const;
   // LookupError for the three not-found kinds, ValueError for an unrepresentable
@@ -45,32 +48,32 @@ struct QuarmelError {
   }
 };
 
-inline QuarmelError unit_not_found(std::string text) {
-  return {Kind::UnitNotFound, std::move(text), {}};
+inline QuarmelError unit_not_found(std::string text, std::string note = {}) {
+  return {Kind::UnitNotFound, std::move(text), {}, std::move(note)};
 }
 inline QuarmelError log_unit_not_found(std::string text) {
-  return {Kind::LogUnitNotFound, std::move(text), {}};
+  return {Kind::LogUnitNotFound, std::move(text), {}, {}};
 }
 inline QuarmelError constant_not_found(std::string text) {
-  return {Kind::ConstantNotFound, std::move(text), {}};
+  return {Kind::ConstantNotFound, std::move(text), {}, {}};
 }
 inline QuarmelError incompatible_units(std::string first, std::string second) {
-  return {Kind::IncompatibleUnits, std::move(first), std::move(second)};
+  return {Kind::IncompatibleUnits, std::move(first), std::move(second), {}};
 }
 inline QuarmelError not_coercible_to_unit(std::string text) {
-  return {Kind::NotCoercibleToUnit, std::move(text), {}};
+  return {Kind::NotCoercibleToUnit, std::move(text), {}, {}};
 }
 inline QuarmelError not_coercible_to_number(std::string text) {
-  return {Kind::NotCoercibleToNumber, std::move(text), {}};
+  return {Kind::NotCoercibleToNumber, std::move(text), {}, {}};
 }
 // `operation` shows what was attempted, e.g. "[m] ** NaN".
 inline QuarmelError unrepresentable_unit(std::string operation) {
-  return {Kind::UnrepresentableUnit, std::move(operation), {}};
+  return {Kind::UnrepresentableUnit, std::move(operation), {}, {}};
 }
 
 // `units` is how many single units the result would hold, `limit` the most it may.
 inline QuarmelError too_many_units(std::size_t units, std::size_t limit) {
-  return {Kind::TooManyUnits, std::to_string(units), std::to_string(limit)};
+  return {Kind::TooManyUnits, std::to_string(units), std::to_string(limit), {}};
 }
 
 // A broken internal invariant. It is not a QuarmelError: it abandons the call and

@@ -77,6 +77,7 @@ PyObject* raise_error(const error::QuarmelError& e) noexcept {
     const std::string text = e.message();
     Ref message = Ref::steal(PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()), "replace"));
     if (message) PyErr_SetObject(cls, message.get());
+    if (message && !e.note.empty()) add_note(e.note);
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   }
@@ -101,6 +102,20 @@ PyObject* raise_already_mutably_borrowed() noexcept {
 PyObject* raise_already_borrowed() noexcept {
   PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
   return nullptr;
+}
+
+void add_note(std::string_view text) noexcept {
+  PyObject* exc = fetch_exception();
+  if (!exc) return;
+  Ref note = Ref::steal(PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()), "replace"));
+  if (note) {
+    Ref result = Ref::steal(PyObject_CallMethod(exc, "add_note", "O", note.get()));
+    // Keep the original error: a failing note must not replace it.
+    if (!result) PyErr_Clear();
+  } else {
+    PyErr_Clear();
+  }
+  restore_exception(exc);
 }
 
 void add_argument_note(const char* param) noexcept {

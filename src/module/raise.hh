@@ -2,6 +2,7 @@
 #pragma once
 
 #include <new>
+#include <string_view>
 
 #include "error/error.hh"
 #include "error/thread_failures.hh"
@@ -20,6 +21,10 @@ template <class T>
 PyObject* raise_failure(const error::Result<T>& r) noexcept {
   return r.is_error() ? raise_error(r.error()) : raise_internal(r.internal());
 }
+
+// Adds a note (UTF-8 text) to the exception being raised; the exception stays as it was if
+// the note cannot be added.
+void add_note(std::string_view text) noexcept;
 
 // Adds the note "while processing '<param>'" to the exception being raised.
 void add_argument_note(const char* param) noexcept;

@@ -6,12 +6,13 @@
 
 #include "catalogue/constants.hh"
 #include "unit/parsed_texts.hh"
+#include "unit/parser.hh"
 
 namespace quarmel::quantity {
 
 error::Result<QuarmelRecord> from_unit_text(std::string_view text) {
   auto parsed = unit::parsed_unit(text);
-  if (!parsed) return error::unit_not_found(std::string(text));
+  if (!parsed) return error::unit_not_found(std::string(text), unit::explain_unreadable(text));
   // The parser stops one unit past the bound; the count is where it stopped.
   if ((*parsed)->size() > unit::kMaxUnits) {
     return error::too_many_units((*parsed)->size(), unit::kMaxUnits);

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "catalogue/lookup.hh"
+#include "catalogue/suggest.hh"
+#include "unit/notation.hh"
 #include "unit/unicode.hh"
 
 namespace quarmel::unit {
@@ -40,11 +42,10 @@ std::size_t last_numeric(std::string_view factor) noexcept {
   return found;
 }
 
-// Multiplies (or divides) the accumulator by one factor such as "m2". A factor
-// that cannot be read is left out without a word: the rest of the expression
-// still counts.
-void apply_factor(UnitCollection& acc, std::string_view factor, bool denominator) {
-  if (factor.empty() || factor == "1") return;
+// Multiplies (or divides) the accumulator by one factor such as "m2". False when the
+// factor cannot be read this way; the accumulator is then left as it was.
+bool apply_factor(UnitCollection& acc, std::string_view factor, bool denominator) {
+  if (factor.empty() || factor == "1") return true;
   std::string_view unit_text = factor;
   double exponent = 1.0;
   if (const std::size_t at = last_numeric(factor); at != kNone) {
@@ -52,37 +53,37 @@ void apply_factor(UnitCollection& acc, std::string_view factor, bool denominator
     // reads as a number only when it is that character alone and an ASCII digit
     // ("m²" and "m2x" are unreadable, "m12" leaves the unit text "m1").
     const std::string_view exponent_text = factor.substr(at);
-    if (exponent_text.size() != 1 || exponent_text[0] < '0' || exponent_text[0] > '9') return;
+    if (exponent_text.size() != 1 || exponent_text[0] < '0' || exponent_text[0] > '9') {
+      return false;
+    }
     exponent = exponent_text[0] - '0';
     unit_text = factor.substr(0, at);
   }
-  if (unit_text.empty()) return;
+  if (unit_text.empty()) return false;
   const std::optional<SingleUnit> unit = unit_defs::search_for_unit_name(unit_text);
-  if (!unit) return;
+  if (!unit) return false;
   const UnitCollection power = UnitCollection::from_single_unit(*unit).pow(exponent);
   acc = denominator ? acc / power : acc * power;
+  return true;
 }
 
-// Factors are separated by "."; empty pieces are kept (and then skipped). Reading
-// stops once the collection holds more units than one may: such a text is refused,
-// and each further factor would cost a scan of every unit so far.
-void apply_side(UnitCollection& acc, std::string_view side, bool denominator) {
+// Factors are separated by "."; empty pieces are kept (and stand for nothing). Reading
+// stops once the collection holds more units than one may: such a text is refused, and
+// each further factor would cost a scan of every unit so far. False at the first factor
+// that cannot be read.
+bool apply_side(UnitCollection& acc, std::string_view side, bool denominator) {
   for (;;) {
-    if (acc.size() > kMaxUnits) return;
+    if (acc.size() > kMaxUnits) return true;
     const std::size_t dot = side.find('.');
-    apply_factor(acc, side.substr(0, dot), denominator);
-    if (dot == kNone) return;
+    if (!apply_factor(acc, side.substr(0, dot), denominator)) return false;
+    if (dot == kNone) return true;
     side.remove_prefix(dot + 1);
   }
 }
 
-}  // namespace
-
-std::optional<UnitCollection> from_unit_name(std::string_view text) {
-  if (std::optional<SingleUnit> whole = unit_defs::search_for_unit_name(text)) {
-    return UnitCollection::from_single_unit(*whole);
-  }
-
+// The customary reading: one "/" at most, factors separated by ".", each a unit word with
+// an optional one-digit exponent. Nothing unless every factor reads.
+std::optional<UnitCollection> customary_reading(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
   const std::size_t slash = trimmed.find('/');
   const std::string_view numerator = trimmed.substr(0, slash);
@@ -91,10 +92,85 @@ std::optional<UnitCollection> from_unit_name(std::string_view text) {
   if (denominator.find('/') != kNone) return std::nullopt;
 
   UnitCollection acc;
-  apply_side(acc, numerator, false);
-  apply_side(acc, denominator, true);
+  if (!apply_side(acc, numerator, false)) return std::nullopt;
+  if (!apply_side(acc, denominator, true)) return std::nullopt;
   if (acc.empty()) return std::nullopt;
   return acc;
+}
+
+// At most this much of the text is quoted in a note; the message quotes all of it.
+constexpr std::size_t kMaxQuoted = 64;
+
+std::string quoted(std::string_view part) {
+  std::string out = "'";
+  if (part.size() <= kMaxQuoted) {
+    out.append(part);
+  } else {
+    std::size_t end = kMaxQuoted;
+    // Cut on a character boundary.
+    while (end > 0 && (static_cast<unsigned char>(part[end]) & 0xC0) == 0x80) --end;
+    out.append(part.substr(0, end)).append("...");
+  }
+  return out.append("'");
+}
+
+}  // namespace
+
+std::optional<UnitCollection> from_unit_name(std::string_view text) {
+  if (std::optional<SingleUnit> whole = unit_defs::search_for_unit_name(text)) {
+    return UnitCollection::from_single_unit(*whole);
+  }
+  // What reads the customary way reads exactly as it always has; the wider notation only
+  // gets the texts that way cannot read in full.
+  if (std::optional<UnitCollection> customary = customary_reading(text)) return customary;
+  return read_notation(text).unit;
+}
+
+std::string explain_unreadable(std::string_view text) {
+  if (from_unit_name(text)) return {};
+  const NotationReading reading = read_notation(text);
+  if (reading.unit) return {};
+  const Unreadable& f = reading.failure;
+  switch (f.why) {
+    case Unreadable::Why::Unit: {
+      if (unit_defs::search_for_log_unit_name(f.part)) {
+        return quoted(f.part) + " is a logarithmic unit: LogQuarmel.unit reads it";
+      }
+      std::string note = quoted(f.part) + " is not a unit name or symbol";
+      const std::vector<std::string> near = unit_defs::closest_unit_words(f.part, 3);
+      if (!near.empty()) {
+        note.append("; did you mean: ");
+        for (std::size_t i = 0; i < near.size(); ++i) {
+          if (i > 0) note.append(", ");
+          note.append(near[i]);
+        }
+        note.append("?");
+      } else if (!f.part.empty() && f.part.front() >= '0' && f.part.front() <= '9') {
+        note.append(" (a unit text holds no number: multiply the unit by the number instead)");
+      }
+      return note;
+    }
+    case Unreadable::Why::Exponent:
+      return "the exponent of " + quoted(f.part) +
+             " cannot be read: write it as in m2, m^2, m**2, m^-1, m-1, m² or m⁻¹";
+    case Unreadable::Why::SecondSlash:
+      return "more than one '/' in " + quoted(f.part) +
+             ": put the whole denominator after one '/', as in J/kg.K or J/(kg.K)";
+    case Unreadable::Why::Parentheses:
+      return "the parentheses in " + quoted(f.part) + " do not match";
+    case Unreadable::Why::StarInDenominator:
+      return "'*' after '/' in " + quoted(f.part) +
+             " could mean a product above or below the line: write J/(kg*K) or J/kg.K "
+             "for one below it, J*K/kg for one above";
+    case Unreadable::Why::EmptyFactor:
+      return "an operator in " + quoted(f.part) + " has no unit on one side";
+    case Unreadable::Why::TooDeep:
+      return "the parentheses in " + quoted(f.part) + " are nested too deeply";
+    case Unreadable::Why::Nothing:
+      if (f.part.empty()) return "the unit text is empty";
+      return quoted(f.part) + " leaves no unit (a number alone has the unit of Quarmel.empty())";
+  }
+  return {};
 }
 
 }  // namespace quarmel::unit

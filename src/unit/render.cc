@@ -21,13 +21,26 @@ constexpr Form kPlain{false, "", '.', false};
 constexpr Form kDescriptive{true, "", '.', false};
 constexpr Form kLatex{false, "^", '~', true};
 
+// "%" would comment out the rest of the formula, and "#", "&" and "$" stop TeX with an error
+// in math mode, so those four are escaped; every other character is written as it is.
+void append_latex_text(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (c == '%' || c == '#' || c == '&' || c == '$') out += '\\';
+    out += c;
+  }
+}
+
 // The parts of one side of the fraction, written back to back into one buffer
 // so that a whole side costs at most one allocation.
 class Side {
  public:
   void add(const SingleUnit& u, double exponent, const Form& form) {
     const std::size_t begin = text_.size();
-    text_ += form.use_names ? u.name() : u.symbol();
+    if (form.latex) {
+      append_latex_text(text_, u.symbol());
+    } else {
+      text_ += form.use_names ? u.name() : u.symbol();
+    }
     if (exponent != 1.0) {
       text_ += form.power;
       const std::size_t digits = text_.size();

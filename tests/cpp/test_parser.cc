@@ -1,4 +1,5 @@
-// Unit expressions: whole-word lookup, trimming, "/" and "." splitting, exponents, skipped factors.
+// Unit expressions: whole-word lookup, trimming, "/" and "." splitting, exponents, and that no
+// factor is ever left out.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -97,9 +98,10 @@ TEST(FromUnitName, TrimsWhiteSpaceOnlyAtTheEnds) {
       {"\t kg.m/s2\r\n", Entries{{"kilogram", 1}, {"meter", 1}, {"second", -2}}},
       {"\u3000m\u00A0", Entries{{"meter", 1}}},  // ideographic and no-break space
       {"\u2028m/s\u0085", Entries{{"meter", 1}, {"second", -1}}},
-      {"\u200Bm", kNothing},              // zero-width space is not White_Space
-      {"kg . m", kNothing},               // inner spaces stay in the factors
-      {"m /s", Entries{{"second", -1}}},  // "m " resolves to nothing
+      {"\u200Bm", kNothing},  // zero-width space is not White_Space
+      // Spaces around operators: the customary rules cannot read these, the wider notation can.
+      {"kg . m", Entries{{"kilogram", 1}, {"meter", 1}}},
+      {"m /s", Entries{{"meter", 1}, {"second", -1}}},
       {" ", kNothing},
       {"\u3000\u3000", kNothing},
   };
@@ -130,19 +132,21 @@ TEST(FromUnitName, ExponentIsOneTrailingAsciiDigit) {
   const ParseCase cases[] = {
       {"m0", kNothing},  // exponent 0 cancels at once
       {"m0.s", Entries{{"second", 1}}},
-      {"m12", kNothing},  // unit text "m1" is unknown
-      {"m²", kNothing},   // superscript two is numeric, not a digit
-      {"m²/s", Entries{{"second", -1}}},
-      {"m³.kg", Entries{{"kilogram", 1}}},
+      // Read by the wider notation where the customary one-digit rule cannot read them.
+      {"m12", Entries{{"meter", 12}}},
+      {"m²", Entries{{"meter", 2}}},
+      {"m²/s", Entries{{"meter", 2}, {"second", -1}}},
+      {"m³.kg", Entries{{"meter", 3}, {"kilogram", 1}}},
       {"m\u0663", kNothing},  // Arabic-Indic three (Nd)
       {"m\u00BD", kNothing},  // one half (No)
       {"m\u216B", kNothing},  // Roman numeral twelve (Nl)
       {"m2x", kNothing},      // text after the digit
-      {"m-1", kNothing},      // unit text "m-" is unknown
-      {"m.foo", Entries{{"meter", 1}}},
-      {"m.2", Entries{{"meter", 1}}},  // empty unit text
+      {"m-1", Entries{{"meter", -1}}},
+      // A factor that cannot be read makes the whole text unreadable; none is left out.
+      {"m.foo", kNothing},
+      {"m.2", kNothing},  // a number is no unit
       {"m.1", Entries{{"meter", 1}}},
-      {"m.9/2", Entries{{"meter", 1}}},
+      {"m.9/2", kNothing},
   };
   for (const ParseCase& c : cases) check(c);
 }
@@ -150,15 +154,15 @@ TEST(FromUnitName, ExponentIsOneTrailingAsciiDigit) {
 TEST(FromUnitName, MalformedBytesNeverMatch) {
   const ParseCase cases[] = {
       {"m\xFF", kNothing},
-      {"m\xFF.s", Entries{{"second", 1}}},
-      {"m\xB2", kNothing},                  // a stray continuation byte, not "²"
-      {"s.m\xC2", Entries{{"second", 1}}},  // truncated sequence at the end
+      {"m\xFF.s", kNothing},
+      {"m\xB2", kNothing},    // a stray continuation byte, not "²"
+      {"s.m\xC2", kNothing},  // truncated sequence at the end
       {"\xE2\x80"
        "m",
        kNothing},
       {"\xC2\xA0m", Entries{{"meter", 1}}},  // the same bytes well formed: a no-break space
       {std::string("m\0", 2), kNothing},
-      {std::string("m.\0.s", 5), Entries{{"meter", 1}, {"second", 1}}},
+      {std::string("m.\0.s", 5), kNothing},
       {std::string("\0m", 2), kNothing},  // NUL is not White_Space
   };
   for (const ParseCase& c : cases) check(c);
@@ -205,9 +209,9 @@ TEST(FromUnitName, LongTextsAndManySeparators) {
       {long_fraction, Entries{{"meter", 1}, {"second", -static_cast<double>(n)}}},
       {std::string(n, ' ') + "m" + std::string(n, ' '), Entries{{"meter", 1}}},
       {std::string(n, 'a'), kNothing},
-      {std::string(n, 'a') + "2.m", Entries{{"meter", 1}}},
+      {std::string(n, 'a') + "2.m", kNothing},
       {std::string(n, '2'), kNothing},
-      {std::string(n, '\xFF') + ".s", Entries{{"second", 1}}},
+      {std::string(n, '\xFF') + ".s", kNothing},
   };
   for (const ParseCase& c : cases) check(c);
 }
