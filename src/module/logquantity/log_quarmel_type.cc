@@ -22,9 +22,11 @@ constexpr Param kMemoParams[] = {{"memo"}};
 
 constexpr MethodSpec kUnit{kType, "unit", Kind::Class, kUnitParams, doc::kUnit};
 constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams, doc::kAsUnit};
-constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kOptionalOtherParams, doc::kAsNumber};
+constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kOptionalOtherParams,
+                               doc::kAsNumber};
 constexpr MethodSpec kAsUnitless{kType, "as_unitless", Kind::Instance, {}, doc::kAsUnitless};
-constexpr MethodSpec kRoundSfig{kType, "round_sfig", Kind::Instance, kSigFigParams, doc::kRoundSfig};
+constexpr MethodSpec kRoundSfig{kType, "round_sfig", Kind::Instance, kSigFigParams,
+                                doc::kRoundSfig};
 constexpr MethodSpec kDiv{kType, "__div__", Kind::Instance, kOtherParams, doc::kDiv};
 constexpr MethodSpec kRdiv{kType, "__rdiv__", Kind::Instance, kOtherParams, doc::kRdiv};
 constexpr MethodSpec kRound{kType, "__round__", Kind::Instance, kRoundParams, doc::kRound};

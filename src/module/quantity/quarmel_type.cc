@@ -34,9 +34,11 @@ constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams, doc
 constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kAsNumberParams, doc::kAsNumber};
 constexpr MethodSpec kAsUnitless{kType, "as_unitless", Kind::Instance, {}, doc::kAsUnitless};
 constexpr MethodSpec kAsBaseUnits{kType, "as_base_units", Kind::Instance, {}, doc::kAsBaseUnits};
-constexpr MethodSpec kRoundSfig{kType, "round_sfig", Kind::Instance, kSigFigsParams, doc::kRoundSfig};
+constexpr MethodSpec kRoundSfig{kType, "round_sfig", Kind::Instance, kSigFigsParams,
+                                doc::kRoundSfig};
 constexpr MethodSpec kSimplify{kType, "simplify", Kind::Instance, {}, doc::kSimplify};
-constexpr MethodSpec kSimplifyInplace{kType, "simplify_inplace", Kind::Instance, {}, doc::kSimplifyInplace};
+constexpr MethodSpec kSimplifyInplace{
+    kType, "simplify_inplace", Kind::Instance, {}, doc::kSimplifyInplace};
 constexpr MethodSpec kDiv{kType, "__div__", Kind::Instance, kOtherParams, doc::kDiv};
 constexpr MethodSpec kRdiv{kType, "__rdiv__", Kind::Instance, kOtherParams, doc::kRdiv};
 constexpr MethodSpec kRound{kType, "__round__", Kind::Instance, kRoundParams, doc::kRound};
@@ -53,7 +55,8 @@ constexpr MethodSpec kFormat{kType, "__format__", Kind::Instance, kFormatParams,
 constexpr MethodSpec kReduce{kType, "__reduce__", Kind::Instance, {}, doc::kReduce};
 constexpr MethodSpec kCopy{kType, "__copy__", Kind::Instance, {}, doc::kCopy};
 constexpr MethodSpec kDeepcopy{kType, "__deepcopy__", Kind::Instance, kMemoParams, doc::kDeepcopy};
-constexpr MethodSpec kReconstruct{kType, "_reconstruct", Kind::Class, kStateParams, doc::kReconstruct};
+constexpr MethodSpec kReconstruct{kType, "_reconstruct", Kind::Class, kStateParams,
+                                  doc::kReconstruct};
 
 using Q = QuarmelObject;
 constexpr auto kShared = Access::Shared;
@@ -100,8 +103,8 @@ std::vector<PyMethodDef> make_methods() {
 PyType_Spec* type_spec() {
   static std::vector<PyMethodDef> methods = make_methods();
   // Printing normalises the object in place, hence exclusive access; every
-  // other slot only reads it (the truth test takes its hold inside is_nonzero). No hash slot: with rich comparison and no hash,
-  // instances are unhashable.
+  // other slot only reads it (the truth test takes its hold inside is_nonzero). No hash slot: with
+  // rich comparison and no hash, instances are unhashable.
   // clang-format off
   static PyType_Slot slots[] = {
       {Py_tp_doc,         const_cast<char*>(doc::kClass)},
