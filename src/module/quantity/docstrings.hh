@@ -189,9 +189,10 @@ Example:
     1000.0
 )doc";
 
-inline constexpr char kAsBaseUnits[] = R"doc(This quantity in SI base units (m, kg, s, A, K, mol, cd).
+inline constexpr char kAsBaseUnits[] = R"doc(This quantity in base units: m, kg, s, A, K, mol, cd and USD.
 
 Offsets are not applied: 20 °C becomes 20 K, a temperature difference.
+The quantity itself is not changed.
 
 Returns:
     Quarmel: a new quantity in base units.
