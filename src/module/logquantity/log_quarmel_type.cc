@@ -75,7 +75,8 @@ std::vector<PyMethodDef> make_methods() {
 PyType_Spec* type_spec() {
   static std::vector<PyMethodDef> methods = make_methods();
   // No hash slot: with rich comparison and no hash, instances are unhashable.
-  // No truth slot either: every instance is true, as a ratio (0 dB is 1) is.
+  // No truth slot either: every instance is true. It stands for a ratio, and 0 dB is the
+  // ratio 1, not nothing.
   // clang-format off
   static PyType_Slot slots[] = {
       {Py_tp_doc,         const_cast<char*>(doc::kClass)},
