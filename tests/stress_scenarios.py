@@ -179,6 +179,8 @@ READS = {
     "q+q": lambda q: float(q + q),
     "q==q": lambda q: q == q,
     "q<2q": lambda q: q < q * 2,
+    "bool": bool,
+    "bool(q-q)": lambda q: bool(q - q),
     "as_unitless": lambda q: q.as_unitless(),
     "simplify": lambda q: q.simplify(),
     "base": lambda q: q.as_base_units(),

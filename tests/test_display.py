@@ -5,7 +5,7 @@ import math
 import pytest
 
 from conftest import (
-    FOOT, Quarmel, assert_same_float, dimless, notes_of, number_text, pow10, qty,
+    FOOT, LogQuarmel, Quarmel, assert_same_float, dimless, notes_of, number_text, pow10, qty,
     round_half_away, snapshot,
 )
 
@@ -245,3 +245,59 @@ def test_float_is_the_current_value():
     assert type(r) is float
     assert_same_float(r, 2.7)
     assert_same_float(float(Quarmel.unit("km/m")), 1.0)
+
+
+# -- truth value -----------------------------------------------------------------------------------
+
+TRUTH_VALUES = [0.0, -0.0, 1e-300, 5e-324, math.nan, math.inf, -math.inf, -1.0, 2.5]
+TRUTH_UNITS = ["m", "km/hr", "°C", "", "mm/m"]
+
+
+def of_unit(value, unit):
+    """value × one of the unit; "" is the empty unit (a plain number)."""
+    return qty(value, unit) if unit else dimless(value)
+
+
+@pytest.mark.parametrize("unit", TRUTH_UNITS)
+@pytest.mark.parametrize("value", TRUTH_VALUES, ids=repr)
+def test_truth_is_that_of_the_value_as_held(value, unit):
+    q = of_unit(value, unit)
+    held = q.as_number()
+    # As for a float: only a zero of either sign is false; NaN is true.
+    assert bool(q) is bool(held)
+    assert bool(q) is (not (held == 0.0))
+    if unit in ("m", ""):  # kept as given; a scaled unit may move 5e-324 to zero
+        assert bool(q) is bool(value)
+
+
+@pytest.mark.parametrize("build, expected", [
+    (lambda: 0 * Quarmel.unit("m"), False),
+    (lambda: Quarmel.empty() * 0, False),
+    (lambda: -(0 * Quarmel.unit("m")), False),  # -0.0, sign kept
+    (lambda: 0 * Quarmel.unit("°C"), False),  # the value as held, though 0 °C is 273.15 K
+    (lambda: (0 * Quarmel.unit("°C")).as_unit("K"), True),
+    (lambda: Quarmel.unit("m") * math.nan, True),
+    (lambda: Quarmel.unit("m") - Quarmel.unit("m"), False),
+    (lambda: Quarmel.unit("km") - 1000 * Quarmel.unit("m"), False),
+    (lambda: Quarmel.unit("m"), True),
+])
+def test_zero_quantities_are_false(build, expected):
+    q = build()
+    before = snapshot(q)
+    assert bool(q) is expected
+    assert (not q) is (not expected)
+    assert ("yes" if q else "no") == ("yes" if expected else "no")
+    assert snapshot(q) == before  # a truth test reads the object, never normalises it
+
+
+def test_negative_zero_is_held_and_false():
+    q = -(0 * Quarmel.unit("m"))
+    assert math.copysign(1.0, q.as_number()) == -1.0
+    assert bool(q) is False
+
+
+def test_truth_slot_is_a_number_slot_with_the_usual_wrapper():
+    assert Quarmel.__bool__(Quarmel.empty() * 0) is False
+    assert Quarmel.__bool__(Quarmel.empty()) is True
+    with pytest.raises(TypeError):
+        Quarmel.__bool__(LogQuarmel.unit("dB"))

@@ -103,7 +103,7 @@ def test_log_quantity_empty_spec_is_exactly_str(name, build, value, unit):
     assert f"{build()}" == str(build())
 
 
-def test_format_methods_carry_their_text_signature():
+def test_format_methods_carry_their_text_signature_and_a_description():
     for cls in (Quarmel, LogQuarmel):
         assert cls.__format__.__text_signature__ == "($self, format_spec)"
-        assert cls.__format__.__doc__ is None
+        assert "format_spec" in cls.__format__.__doc__

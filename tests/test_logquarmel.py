@@ -123,7 +123,7 @@ def test_unit_argument_errors_name_the_parameter():
 def test_methods_carry_exactly_their_text_signature(name, signature):
     method = LogQuarmel.__dict__[name]
     assert method.__text_signature__ == signature
-    assert not method.__doc__  # nothing but the signature
+    assert method.__doc__  # the description below the signature
 
 
 def test_signatures_report_parameter_names_and_defaults():
@@ -133,9 +133,9 @@ def test_signatures_report_parameter_names_and_defaults():
     assert list(inspect.signature(LogQuarmel.round_sfig).parameters) == ["self", "n_sig_figs"]
 
 
-def test_type_is_undocumented_unhashable_and_always_true():
+def test_type_is_documented_unhashable_and_always_true():
     q = LogQuarmel.unit("dB")
-    assert LogQuarmel.__doc__ is None
+    assert LogQuarmel.__doc__.startswith("A logarithmic ratio")
     assert LogQuarmel.__hash__ is None
     with pytest.raises(TypeError):
         hash(q)

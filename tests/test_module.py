@@ -102,9 +102,14 @@ def test_type_names(cls, name):
     assert cls.__bases__ == (object,)
 
 
-def test_docstrings_of_the_types():
-    assert Quarmel.__doc__ == "Unit! yippee"
-    assert LogQuarmel.__doc__ is None
+@pytest.mark.parametrize("cls, summary", [
+    (Quarmel, "A physical quantity: a 64-bit float value bound to a compound unit."),
+    (LogQuarmel, "A logarithmic ratio in bel (B), decibel (dB), neper (Np) or semitone (stn)."),
+])
+def test_docstrings_of_the_types(cls, summary):
+    assert cls.__doc__.splitlines()[0] == summary
+    assert ">>> " in cls.__doc__
+    assert cls.__text_signature__ is None  # the types are not callable
 
 
 @pytest.mark.parametrize("cls", [Quarmel, LogQuarmel])
@@ -162,9 +167,13 @@ def test_instances_are_unhashable(obj):
 
 
 @pytest.mark.parametrize("obj", some_instances(), ids=repr)
-def test_every_instance_is_true_even_zero_and_nan(obj):
-    assert bool(obj) is True
-    assert not hasattr(type(obj), "__bool__")
+def test_a_quarmel_is_false_only_at_zero_and_a_log_quarmel_always_true(obj):
+    if isinstance(obj, Quarmel):
+        assert bool(obj) is (obj.as_number() != 0)
+        assert hasattr(type(obj), "__bool__")
+    else:
+        assert bool(obj) is True  # 0 dB stands for the ratio 1
+        assert not hasattr(type(obj), "__bool__")
 
 
 @pytest.mark.parametrize("obj", some_instances(), ids=repr)
@@ -370,10 +379,10 @@ def bound_signature_text(text_signature):
 
 @pytest.mark.parametrize("cls, name, kind, text_signature", ALL_METHODS,
                          ids=[f"{c.__name__}.{n}" for c, n, _, _ in ALL_METHODS])
-def test_method_text_signature_and_no_other_docstring(cls, name, kind, text_signature):
+def test_method_text_signature_and_a_description_below_it(cls, name, kind, text_signature):
     method = getattr(cls, name)
     assert method.__text_signature__ == text_signature
-    assert method.__doc__ is None
+    assert method.__doc__ and not method.__doc__.startswith(name + "(")
     assert str(inspect.signature(method)) == expected_signature_text(kind, text_signature)
     instance = Quarmel.unit("m") if cls is Quarmel else LogQuarmel.unit("dB")
     assert str(inspect.signature(getattr(instance, name))) == bound_signature_text(text_signature)

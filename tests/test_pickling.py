@@ -405,10 +405,10 @@ PROTOCOL_METHODS = [
 
 @pytest.mark.parametrize("cls, name, signature", PROTOCOL_METHODS,
                          ids=[f"{c.__name__}.{n}" for c, n, _ in PROTOCOL_METHODS])
-def test_protocol_methods_carry_only_their_text_signature(cls, name, signature):
+def test_protocol_methods_carry_their_text_signature_and_a_description(cls, name, signature):
     method = getattr(cls, name)
     assert method.__text_signature__ == signature
-    assert method.__doc__ is None
+    assert "pickl" in method.__doc__ or "copy" in method.__doc__
     assert inspect.signature(method) is not None
 
 

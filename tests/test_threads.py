@@ -68,6 +68,7 @@ EXCLUSIVE_CALLS = [
 SHARED_CALLS = [
     ("float", float, 1.0),
     ("int", int, 1),
+    ("bool", bool, True),
     ("as_number", lambda q: q.as_number(), 1.0),
     ("as_unitless", lambda q: q.as_unitless(), 1 / 0.3048),
     ("as_unit self", lambda q: float(q.as_unit(q)), 1.0),
@@ -234,9 +235,10 @@ def race_against_exclusive_holder(q, probe, wanted, seconds=10.0):
 
 
 @needs_free_threading
-@pytest.mark.parametrize("probe", [float, lambda q: q.as_number("m5.ft5"), lambda q: q == q,
+@pytest.mark.parametrize("probe", [float, bool, lambda q: q.as_number("m5.ft5"), lambda q: q == q,
                                    lambda q: q.as_base_units(), pickle.dumps, copy.copy],
-                         ids=["float", "as_number", "eq", "as_base_units", "pickle", "copy"])
+                         ids=["float", "bool", "as_number", "eq", "as_base_units", "pickle",
+                              "copy"])
 def test_shared_access_is_refused_while_another_thread_prints(probe):
     q = slow_to_print()
     messages = race_against_exclusive_holder(q, probe, EXCLUSIVE_HELD)

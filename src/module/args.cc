@@ -107,6 +107,12 @@ std::string text_signature(const MethodSpec& spec) {
   return doc;
 }
 
+std::string docstring(const MethodSpec& spec) {
+  std::string doc = text_signature(spec);
+  if (spec.doc) doc += spec.doc;
+  return doc;
+}
+
 PyMethodDef method_def(const MethodSpec& spec, void* function, int flags) {
   // Method tables are built once per type, so this grows by a fixed amount.
   static std::mutex lock;
@@ -114,7 +120,7 @@ PyMethodDef method_def(const MethodSpec& spec, void* function, int flags) {
   static const bool guarded = unit::guard_across_fork(lock);
   static_cast<void>(guarded);
   std::lock_guard guard(lock);
-  const std::string& doc = docs.emplace_back(text_signature(spec));
+  const std::string& doc = docs.emplace_back(docstring(spec));
   PyMethodDef def{};
   def.ml_name = spec.name;
   def.ml_meth = reinterpret_cast<PyCFunction>(function);

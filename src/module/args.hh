@@ -21,12 +21,14 @@ struct Param {
 
 enum class Kind { Class, Instance };
 
-// One Python-visible method: its owner type, name, kind and parameters.
+// One Python-visible method: its owner type, name, kind, parameters and the
+// description help() shows below the signature.
 struct MethodSpec {
   const char* type_name;  // "Quarmel"
   const char* name;       // "as_number"
   Kind kind;
   std::span<const Param> params;
+  const char* doc = nullptr;  // what it does, takes, returns and raises, with an example
 };
 
 inline constexpr std::size_t kMaxParams = 4;
@@ -54,6 +56,9 @@ inline bool match_arguments(const MethodSpec& spec, PyObject* const* args, Py_ss
 
 // "unit($cls, unit_name_or_symbol)\n--\n\n", built from the parameter table.
 std::string text_signature(const MethodSpec& spec);
+// The whole docstring: the text signature, then the description. The interpreter
+// splits them at the "--" line, so the signature inspect reads is unchanged by it.
+std::string docstring(const MethodSpec& spec);
 
 // Conversions; on failure the exception carries the note naming the parameter.
 // The view stays valid while the argument object lives (i.e. during the call).
@@ -114,8 +119,8 @@ PyObject* class_method(PyObject* cls, PyObject* const* args, Py_ssize_t nargsf,
   return boundary([&] { return body(cls, matched); });
 }
 
-// A method table entry whose docstring is the text signature built from the
-// spec. Docstrings are kept for the life of the process, as the type needs them.
+// A method table entry whose docstring is the text signature built from the spec, then
+// its description. Docstrings are kept for the life of the process, as the type needs them.
 PyMethodDef method_def(const MethodSpec& spec, void* function, int flags);
 
 template <class F>

@@ -1,6 +1,7 @@
 // The LogQuarmel type: its method table (with parameter tables), slots and type spec.
 #include <vector>
 
+#include "module/logquantity/docstrings.hh"
 #include "module/logquantity/methods.hh"
 #include "module/pickling.hh"
 #include "module/types.hh"
@@ -19,25 +20,27 @@ constexpr Param kRoundParams[] = {{"ndigits", "None"}};
 constexpr Param kFormatParams[] = {{"format_spec"}};
 constexpr Param kMemoParams[] = {{"memo"}};
 
-constexpr MethodSpec kUnit{kType, "unit", Kind::Class, kUnitParams};
-constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams};
-constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kOptionalOtherParams};
-constexpr MethodSpec kAsUnitless{kType, "as_unitless", Kind::Instance, {}};
-constexpr MethodSpec kRoundSfig{kType, "round_sfig", Kind::Instance, kSigFigParams};
-constexpr MethodSpec kDiv{kType, "__div__", Kind::Instance, kOtherParams};
-constexpr MethodSpec kRdiv{kType, "__rdiv__", Kind::Instance, kOtherParams};
-constexpr MethodSpec kRound{kType, "__round__", Kind::Instance, kRoundParams};
-constexpr MethodSpec kDunderExp{kType, "__exp__", Kind::Instance, {}};
-constexpr MethodSpec kExp{kType, "exp", Kind::Instance, {}};
-constexpr MethodSpec kDunderLog{kType, "__log__", Kind::Instance, {}};
-constexpr MethodSpec kLog{kType, "log", Kind::Instance, {}};
-constexpr MethodSpec kDunderLog10{kType, "__log10__", Kind::Instance, {}};
-constexpr MethodSpec kLog10{kType, "log10", Kind::Instance, {}};
+constexpr MethodSpec kUnit{kType, "unit", Kind::Class, kUnitParams, doc::kUnit};
+constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams, doc::kAsUnit};
+constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kOptionalOtherParams,
+                               doc::kAsNumber};
+constexpr MethodSpec kAsUnitless{kType, "as_unitless", Kind::Instance, {}, doc::kAsUnitless};
+constexpr MethodSpec kRoundSfig{kType, "round_sfig", Kind::Instance, kSigFigParams,
+                                doc::kRoundSfig};
+constexpr MethodSpec kDiv{kType, "__div__", Kind::Instance, kOtherParams, doc::kDiv};
+constexpr MethodSpec kRdiv{kType, "__rdiv__", Kind::Instance, kOtherParams, doc::kRdiv};
+constexpr MethodSpec kRound{kType, "__round__", Kind::Instance, kRoundParams, doc::kRound};
+constexpr MethodSpec kDunderExp{kType, "__exp__", Kind::Instance, {}, doc::kExp};
+constexpr MethodSpec kExp{kType, "exp", Kind::Instance, {}, doc::kExp};
+constexpr MethodSpec kDunderLog{kType, "__log__", Kind::Instance, {}, doc::kLog};
+constexpr MethodSpec kLog{kType, "log", Kind::Instance, {}, doc::kLog};
+constexpr MethodSpec kDunderLog10{kType, "__log10__", Kind::Instance, {}, doc::kLog10};
+constexpr MethodSpec kLog10{kType, "log10", Kind::Instance, {}, doc::kLog10};
 // Python protocols; unpickling goes through Quarmel._reconstruct.
-constexpr MethodSpec kFormat{kType, "__format__", Kind::Instance, kFormatParams};
-constexpr MethodSpec kReduce{kType, "__reduce__", Kind::Instance, {}};
-constexpr MethodSpec kCopy{kType, "__copy__", Kind::Instance, {}};
-constexpr MethodSpec kDeepcopy{kType, "__deepcopy__", Kind::Instance, kMemoParams};
+constexpr MethodSpec kFormat{kType, "__format__", Kind::Instance, kFormatParams, doc::kFormat};
+constexpr MethodSpec kReduce{kType, "__reduce__", Kind::Instance, {}, doc::kReduce};
+constexpr MethodSpec kCopy{kType, "__copy__", Kind::Instance, {}, doc::kCopy};
+constexpr MethodSpec kDeepcopy{kType, "__deepcopy__", Kind::Instance, kMemoParams, doc::kDeepcopy};
 
 using L = LogQuarmelObject;
 constexpr auto kShared = Access::Shared;
@@ -71,10 +74,12 @@ std::vector<PyMethodDef> make_methods() {
 
 PyType_Spec* type_spec() {
   static std::vector<PyMethodDef> methods = make_methods();
-  // No documentation slot (the type's __doc__ is None) and no hash slot: with
-  // rich comparison and no hash, instances are unhashable.
+  // No hash slot: with rich comparison and no hash, instances are unhashable.
+  // No truth slot either: every instance is true. It stands for a ratio, and 0 dB is the
+  // ratio 1, not nothing.
   // clang-format off
   static PyType_Slot slots[] = {
+      {Py_tp_doc,         const_cast<char*>(doc::kClass)},
       {Py_tp_dealloc,     function_pointer(dealloc_instance<L>)},
       {Py_tp_alloc,       function_pointer(alloc_for_object_new<L>)},
       {Py_tp_methods,     methods.data()},

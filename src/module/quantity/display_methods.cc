@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "module/brief_hold.hh"
 #include "module/quantity/methods.hh"
 #include "module/quantity/number_format.hh"
 #include "quantity/display.hh"
@@ -69,5 +70,18 @@ PyObject* as_int(QuarmelObject* self) {
 }
 
 PyObject* as_float(QuarmelObject* self) { return PyFloat_FromDouble(self->record.value); }
+
+int is_nonzero(PyObject* self) noexcept {
+  QuarmelObject* obj = module::as_quarmel(self);
+  // Reads one double and runs no Python code: the brief hold suffices, as for operands.
+  module::BriefSharedHold hold(obj->borrow);
+  if (!hold) {
+    module::raise_already_mutably_borrowed();
+    return -1;
+  }
+  // The value as held, as float() gives it: -0.0 equals zero and is false, NaN equals
+  // nothing and is true, as for a float. The unit plays no part (0 [°C] is false).
+  return obj->record.value != 0.0 ? 1 : 0;
+}
 
 }  // namespace quarmel::module::quantity

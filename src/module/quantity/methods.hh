@@ -58,6 +58,8 @@ PyObject* round(QuarmelObject* self, const Args& args);
 PyObject* round_sfig(QuarmelObject* self, const Args& args);
 PyObject* as_int(QuarmelObject* self);
 PyObject* as_float(QuarmelObject* self);
+// bool(): a complete slot (1 true, 0 false, -1 raised) that takes its own hold.
+int is_nonzero(PyObject* self) noexcept;
 
 // A new Quarmel from a core result, or null with its failure raised.
 PyObject* new_or_raise(error::Result<QuarmelRecord>&& r);

@@ -3,6 +3,7 @@
 
 #include "module/lock_release.hh"
 #include "module/pickling.hh"
+#include "module/quantity/docstrings.hh"
 #include "module/quantity/methods.hh"
 #include "module/types.hh"
 #include "quantity/conversion.hh"
@@ -25,34 +26,37 @@ constexpr Param kFormatParams[] = {{"format_spec"}};
 constexpr Param kMemoParams[] = {{"memo"}};
 constexpr Param kStateParams[] = {{"state"}};
 
-constexpr MethodSpec kUnit{kType, "unit", Kind::Class, kUnitParams};
-constexpr MethodSpec kConstant{kType, "constant", Kind::Class, kConstantParams};
-constexpr MethodSpec kEmpty{kType, "empty", Kind::Class, {}};
-constexpr MethodSpec kCustom{kType, "custom", Kind::Class, kCustomParams};
-constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams};
-constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kAsNumberParams};
-constexpr MethodSpec kAsUnitless{kType, "as_unitless", Kind::Instance, {}};
-constexpr MethodSpec kAsBaseUnits{kType, "as_base_units", Kind::Instance, {}};
-constexpr MethodSpec kRoundSfig{kType, "round_sfig", Kind::Instance, kSigFigsParams};
-constexpr MethodSpec kSimplify{kType, "simplify", Kind::Instance, {}};
-constexpr MethodSpec kSimplifyInplace{kType, "simplify_inplace", Kind::Instance, {}};
-constexpr MethodSpec kDiv{kType, "__div__", Kind::Instance, kOtherParams};
-constexpr MethodSpec kRdiv{kType, "__rdiv__", Kind::Instance, kOtherParams};
-constexpr MethodSpec kRound{kType, "__round__", Kind::Instance, kRoundParams};
-constexpr MethodSpec kExpDunder{kType, "__exp__", Kind::Instance, {}};
-constexpr MethodSpec kExp{kType, "exp", Kind::Instance, {}};
-constexpr MethodSpec kLogDunder{kType, "__log__", Kind::Instance, {}};
-constexpr MethodSpec kLog{kType, "log", Kind::Instance, {}};
-constexpr MethodSpec kLog10Dunder{kType, "__log10__", Kind::Instance, {}};
-constexpr MethodSpec kLog10{kType, "log10", Kind::Instance, {}};
-constexpr MethodSpec kDescriptive{kType, "descriptive", Kind::Instance, {}};
-constexpr MethodSpec kLatex{kType, "latex", Kind::Instance, {}};
+constexpr MethodSpec kUnit{kType, "unit", Kind::Class, kUnitParams, doc::kUnit};
+constexpr MethodSpec kConstant{kType, "constant", Kind::Class, kConstantParams, doc::kConstant};
+constexpr MethodSpec kEmpty{kType, "empty", Kind::Class, {}, doc::kEmpty};
+constexpr MethodSpec kCustom{kType, "custom", Kind::Class, kCustomParams, doc::kCustom};
+constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams, doc::kAsUnit};
+constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kAsNumberParams, doc::kAsNumber};
+constexpr MethodSpec kAsUnitless{kType, "as_unitless", Kind::Instance, {}, doc::kAsUnitless};
+constexpr MethodSpec kAsBaseUnits{kType, "as_base_units", Kind::Instance, {}, doc::kAsBaseUnits};
+constexpr MethodSpec kRoundSfig{kType, "round_sfig", Kind::Instance, kSigFigsParams,
+                                doc::kRoundSfig};
+constexpr MethodSpec kSimplify{kType, "simplify", Kind::Instance, {}, doc::kSimplify};
+constexpr MethodSpec kSimplifyInplace{
+    kType, "simplify_inplace", Kind::Instance, {}, doc::kSimplifyInplace};
+constexpr MethodSpec kDiv{kType, "__div__", Kind::Instance, kOtherParams, doc::kDiv};
+constexpr MethodSpec kRdiv{kType, "__rdiv__", Kind::Instance, kOtherParams, doc::kRdiv};
+constexpr MethodSpec kRound{kType, "__round__", Kind::Instance, kRoundParams, doc::kRound};
+constexpr MethodSpec kExpDunder{kType, "__exp__", Kind::Instance, {}, doc::kExp};
+constexpr MethodSpec kExp{kType, "exp", Kind::Instance, {}, doc::kExp};
+constexpr MethodSpec kLogDunder{kType, "__log__", Kind::Instance, {}, doc::kLog};
+constexpr MethodSpec kLog{kType, "log", Kind::Instance, {}, doc::kLog};
+constexpr MethodSpec kLog10Dunder{kType, "__log10__", Kind::Instance, {}, doc::kLog10};
+constexpr MethodSpec kLog10{kType, "log10", Kind::Instance, {}, doc::kLog10};
+constexpr MethodSpec kDescriptive{kType, "descriptive", Kind::Instance, {}, doc::kDescriptive};
+constexpr MethodSpec kLatex{kType, "latex", Kind::Instance, {}, doc::kLatex};
 // Python protocols (format(), pickle, copy) and the one helper unpickling calls.
-constexpr MethodSpec kFormat{kType, "__format__", Kind::Instance, kFormatParams};
-constexpr MethodSpec kReduce{kType, "__reduce__", Kind::Instance, {}};
-constexpr MethodSpec kCopy{kType, "__copy__", Kind::Instance, {}};
-constexpr MethodSpec kDeepcopy{kType, "__deepcopy__", Kind::Instance, kMemoParams};
-constexpr MethodSpec kReconstruct{kType, "_reconstruct", Kind::Class, kStateParams};
+constexpr MethodSpec kFormat{kType, "__format__", Kind::Instance, kFormatParams, doc::kFormat};
+constexpr MethodSpec kReduce{kType, "__reduce__", Kind::Instance, {}, doc::kReduce};
+constexpr MethodSpec kCopy{kType, "__copy__", Kind::Instance, {}, doc::kCopy};
+constexpr MethodSpec kDeepcopy{kType, "__deepcopy__", Kind::Instance, kMemoParams, doc::kDeepcopy};
+constexpr MethodSpec kReconstruct{kType, "_reconstruct", Kind::Class, kStateParams,
+                                  doc::kReconstruct};
 
 using Q = QuarmelObject;
 constexpr auto kShared = Access::Shared;
@@ -99,11 +103,11 @@ std::vector<PyMethodDef> make_methods() {
 PyType_Spec* type_spec() {
   static std::vector<PyMethodDef> methods = make_methods();
   // Printing normalises the object in place, hence exclusive access; every
-  // other slot only reads it. No hash slot: with rich comparison and no hash,
-  // instances are unhashable.
+  // other slot only reads it (the truth test takes its hold inside is_nonzero). No hash slot: with
+  // rich comparison and no hash, instances are unhashable.
   // clang-format off
   static PyType_Slot slots[] = {
-      {Py_tp_doc,         const_cast<char*>("Unit! yippee")},
+      {Py_tp_doc,         const_cast<char*>(doc::kClass)},
       {Py_tp_dealloc,     function_pointer(dealloc_instance<Q>)},
       {Py_tp_alloc,       function_pointer(alloc_for_object_new<Q>)},
       {Py_tp_methods,     methods.data()},
@@ -115,6 +119,7 @@ PyType_Spec* type_spec() {
       {Py_nb_positive,    function_pointer(unary_slot<Q, kShared, positive>)},
       {Py_nb_negative,    function_pointer(unary_slot<Q, kShared, negative>)},
       {Py_nb_absolute,    function_pointer(unary_slot<Q, kShared, absolute>)},
+      {Py_nb_bool,        function_pointer(is_nonzero)},
       {Py_nb_add,         function_pointer(nb_add)},
       {Py_nb_subtract,    function_pointer(nb_subtract)},
       {Py_nb_multiply,    function_pointer(nb_multiply)},
