@@ -26,9 +26,11 @@ False
 
 inline constexpr char kUnit[] = R"doc(One of the unit a text names.
 
-Reads a unit expression (names, symbols and prefixes joined by "." and
-"/", with exponents: "km/hr", "kg.m2/s2", "degree Celsius") and returns the
-quantity 1 of that unit. Multiply by a number to get other amounts.
+Reads a unit expression (names, symbols and prefixes joined by ".", "*"
+or "/", with exponents and parentheses: "km/h", "kg.m2/s2", "m/s^2",
+"J/(kg*K)", "degree Celsius") and returns the quantity 1 of that unit.
+Multiply by a number to get other amounts. No part of the text is ever
+left out: it reads in full or raises.
 
 Args:
     unit_name_or_symbol: the unit expression, a str.
@@ -37,7 +39,8 @@ Returns:
     Quarmel: the value 1.0 in the unit.
 
 Raises:
-    LookupError: the text cannot be read as a unit ("Unit <text> not found").
+    LookupError: some part of the text cannot be read ("Unit <text> not
+        found"); a note names that part and the nearest catalogue words.
     TypeError: the argument is not a str.
     UnicodeEncodeError: the text holds lone surrogates.
     ValueError: the unit would hold more than 1024 single units.
