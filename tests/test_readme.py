@@ -6,7 +6,6 @@ import pathlib
 import re
 import shlex
 
-import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 README = ROOT / "README.md"
