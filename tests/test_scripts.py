@@ -133,3 +133,29 @@ def test_apt_get_gives_up_on_the_lock_when_the_wait_is_over(fake_apt_get):
     code, calls, stderr = run_apt_get(fake_apt_get, refusals=1000, status=0, wait="0")
     assert (code, len(calls)) == (100, 1)
     assert "Could not get lock" in stderr
+
+
+
+def test_make_venv_reuses_a_whole_environment_and_remakes_one_left_without_pip(tmp_path):
+    # Debian's python3 without python3-venv stops half-way through `-m venv`, leaving an
+    # environment with an interpreter and no pip: reusing it would fail on every later run,
+    # even after the package is installed. The interpreter here is a stand-in that logs how
+    # it is called and makes a whole environment.
+    python = tmp_path / "python"
+    python.write_text('#!/bin/sh\necho "$*" >>"$(dirname "$0")/calls"\n'
+                      'eval "d=\\${$#}"; mkdir -p "$d/bin"; touch "$d/bin/python" "$d/bin/pip"\n'
+                      'chmod +x "$d/bin/python" "$d/bin/pip"\n')
+    python.chmod(0o755)
+    venv = tmp_path / "venv"
+    make_venv = f'source "{ROOT}/scripts/ci_lib.sh"; trap - EXIT; make_venv "$1" "$2"'
+
+    def calls_of_make_venv():
+        (tmp_path / "calls").write_text("")
+        subprocess.run(["bash", "-c", make_venv, "bash", str(venv), str(python)], check=True,
+                       timeout=60)
+        return (tmp_path / "calls").read_text().splitlines()
+
+    assert calls_of_make_venv() == [f"-m venv --clear {venv}"]  # none yet: made
+    assert calls_of_make_venv() == []  # whole: reused
+    (venv / "bin" / "pip").unlink()
+    assert calls_of_make_venv() == [f"-m venv --clear {venv}"]  # without pip: made again
