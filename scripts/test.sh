@@ -13,7 +13,7 @@
 # build/, so the script runs as well where python3 is a distribution's own interpreter that
 # refuses `pip install` (PEP 668's "externally-managed-environment").
 set -euo pipefail
-source "$(dirname "$0")/ci_lib.sh"  # moves to the root; apt_need_build_tools, make_venv, cmake_from_pypi
+source "$(dirname "$0")/ci_lib.sh"  # to the root; apt_need_build_tools, make_venv, cmake_from_pypi
 
 # What another CPython version can break: the C API boundary (module set-up, types,
 # argument parsing, errors, pickling, threads, subinterpreters) and the arithmetic that
