@@ -106,9 +106,11 @@ for py in ${pythons[@]+"${pythons[@]}"}; do
   venv="$root/build/venv-$tag"
   make_venv "$venv" "$py"
   # Wheels only for the test tools: a free-threaded build must not fall back to compiling
-  # numpy or matplotlib from source (a project directory is still built).
+  # numpy or matplotlib from source (a project directory is still built). --config-settings,
+  # not -C: the pip that Debian 12's python3 puts into a virtual environment (23.0) lacks -C.
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: \
-    -C cmake.define.QUARMEL_WERROR=ON -C build-dir="build/wheel-$tag" ".[test]"
+    --config-settings=cmake.define.QUARMEL_WERROR=ON --config-settings=build-dir="build/wheel-$tag" \
+    ".[test]"
   case "$tag" in
     *t)
       # The module declares that it runs without the GIL: importing it must not turn it on.

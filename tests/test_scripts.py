@@ -46,6 +46,14 @@ def test_scripts_run_pip_only_inside_a_virtual_environment(script):
 
 
 @pytest.mark.parametrize("script", SCRIPTS, ids=lambda path: path.name)
+def test_scripts_pass_build_settings_in_the_long_form_older_pips_know(script):
+    # pip's -C (23.1) is newer than the pip Debian 12's python3 puts into a virtual
+    # environment (23.0.1), which knows only --config-settings.
+    for number, line in code_lines(script):
+        assert not re.search(r"\s-C\s+[\w.-]+=", line), f"{script.name}:{number}"
+
+
+@pytest.mark.parametrize("script", SCRIPTS, ids=lambda path: path.name)
 def test_scripts_run_apt_get_only_through_the_waiting_wrapper(script):
     if script.name == "apt_lib.sh":
         return
