@@ -9,7 +9,8 @@ import subprocess
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-SCRIPTS = sorted([*(ROOT / "scripts").glob("*.sh"), ROOT / ".ci" / "run"])
+SCRIPTS = sorted([*(ROOT / "scripts").glob("*.sh"), *(ROOT / "benchmarks").glob("*.sh"),
+                  ROOT / ".ci" / "run"])
 # An interpreter or pip inside a virtual environment the script made: "$venv/bin/python"
 # and the like.
 VENV_PYTHON = re.compile(r'"\$\{?\w+\}?/bin/python3?"')
