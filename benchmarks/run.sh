@@ -6,10 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 venv=build/bench-venv
-[ -x "$venv/bin/python" ] || "${PYTHON:-python3}" -m venv "$venv"
+# A virtual environment, remade when it has no pip (Debian's python3 leaves one so without
+# python3-venv). Build settings as --config-settings: its pip (23.0) has no -C.
+[ -x "$venv/bin/pip" ] || "${PYTHON:-python3}" -m venv --clear "$venv"
 "$venv/bin/python" -m pip install -q --disable-pip-version-check -r benchmarks/requirements.txt
 # Two build jobs at most: the machines this runs on are shared.
 CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2} "$venv/bin/python" -m pip install -q \
   --disable-pip-version-check --force-reinstall --no-deps \
-  -C cmake.build-type=Release -C build-dir=build/bench-wheel .
+  --config-settings=cmake.build-type=Release --config-settings=build-dir=build/bench-wheel .
 exec "$venv/bin/python" benchmarks/compare.py "$@"

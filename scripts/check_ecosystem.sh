@@ -4,16 +4,16 @@
 # sdist builds on its own and passes the tests in a clean virtual environment.
 # Usage: bash scripts/check_ecosystem.sh [python]   (the default is python3)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+source "$(dirname "$0")/ci_lib.sh"  # moves to the repository's root; make_venv, cmake_from_pypi
 py=${1:-python3}
 
 echo "== Generated catalogue listings"
+cmake_from_pypi  # the listings come from a tool built from the tables
 "$py" scripts/gen_catalogue_docs.py --check
 
 echo "== Packaging: sdist and wheel, then the sdist's own tests in a clean venv"
 tools="$root/build/venv-packaging"
-[ -x "$tools/bin/python" ] || "$py" -m venv "$tools"
+make_venv "$tools" "$py"
 "$tools/bin/python" -m pip install -q --disable-pip-version-check build
 dist="$root/build/dist-check"
 rm -rf "$dist"

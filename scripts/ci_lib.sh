@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
+source scripts/apt_lib.sh  # apt_get
 ci_dir="$root/build/ci"
 mkdir -p "$ci_dir"
 
@@ -22,11 +23,11 @@ apt_need() {
   fi
   local stamp="$ci_dir/apt-updated"
   if [ -z "$(find "$stamp" -mmin -360 2>/dev/null)" ]; then
-    apt-get update -qq
+    apt_get update -qq
     touch "$stamp"
   fi
   echo "installing ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+  DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends "${missing[@]}" \
     >/dev/null
 }
 
@@ -42,10 +43,11 @@ raise SystemExit(not os.path.exists(os.path.join(sysconfig.get_paths()["include"
 }
 
 # make_venv DIR [PYTHON]: a virtual environment at DIR made by PYTHON (python3 by
-# default), created once and reused.
+# default), created once and reused. One without pip is made again: Debian's python3
+# leaves such a half-made environment behind when python3-venv is missing.
 make_venv() {
   local dir=$1 py=${2:-python3}
-  [ -x "$dir/bin/python" ] || "$py" -m venv "$dir"
+  [ -x "$dir/bin/python" ] && [ -x "$dir/bin/pip" ] || "$py" -m venv --clear "$dir"
 }
 
 # pip_need VENV REQUIREMENT...: installs into VENV whichever requirements it lacks.
@@ -55,14 +57,19 @@ pip_need() {
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: "$@"
 }
 
-# CMake and Ninja for the checks that configure their own build trees.
+# CMake and Ninja for the checks that configure their own build trees: need_cmake also
+# installs the compiler and the rest of the build tools when missing; cmake_from_pypi puts
+# only CMake and Ninja from PyPI, in a virtual environment of their own, on the PATH.
 tools_venv="$ci_dir/tools-venv"
-need_cmake() {
-  apt_need_build_tools
+cmake_from_pypi() {
   make_venv "$tools_venv"
   [ -x "$tools_venv/bin/cmake" ] && [ -x "$tools_venv/bin/ninja" ] ||
     pip_need "$tools_venv" "cmake>=3.20" ninja
   export PATH="$tools_venv/bin:$PATH"
+}
+need_cmake() {
+  apt_need_build_tools
+  cmake_from_pypi
 }
 
 # Prints how long the check took when it ends, successful or not.

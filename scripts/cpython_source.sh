@@ -4,6 +4,8 @@
 #   src=$(cpython_source WORK)   # installs the build dependencies (needs root), unpacks
 #                                # the upstream tarball under WORK, prints its folder
 
+source "$(dirname "${BASH_SOURCE[0]}")/apt_lib.sh"  # apt_get
+
 # What building CPython needs from the host's own distribution.
 CPYTHON_BUILD_DEPS=(build-essential dpkg-dev libssl-dev zlib1g-dev libffi-dev libbz2-dev
   liblzma-dev libsqlite3-dev libreadline-dev uuid-dev)
@@ -18,8 +20,8 @@ cpython_source() {
   done
   export DEBIAN_FRONTEND=noninteractive
   if [ ${#missing[@]} -gt 0 ]; then
-    apt-get update -qq >&2
-    apt-get install -y -qq "${missing[@]}" >/dev/null
+    apt_get update -qq >&2
+    apt_get install -y -qq "${missing[@]}" >/dev/null
   fi
 
   # The source package comes from a newer Debian release through a private apt
@@ -28,8 +30,8 @@ cpython_source() {
   echo "deb-src [trusted=yes] http://deb.debian.org/debian trixie main" >"$work/sources.list"
   local apt_src=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
     -o Dir::State::Lists="$work/lists" -o Acquire::Check-Valid-Until=false)
-  apt-get "${apt_src[@]}" update -qq >&2
-  (cd "$work" && apt-get "${apt_src[@]}" source --download-only python3.13 >/dev/null 2>&1)
+  apt_get "${apt_src[@]}" update -qq >&2
+  (cd "$work" && apt_get "${apt_src[@]}" source --download-only python3.13 >/dev/null 2>&1)
   local tarball src
   tarball=$(ls "$work"/python3.13_*.orig.tar.xz) || return 1
   tar -C "$work" -xf "$tarball" || return 1

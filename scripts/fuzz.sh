@@ -26,16 +26,16 @@ done
 preload=""
 if [ -n "$clang" ]; then
   CXX=$clang "$venv/bin/python" -m pip install -q --disable-pip-version-check --force-reinstall \
-    --no-deps -C build-dir=build/fuzz-wheel \
-    -C cmake.define.CMAKE_CXX_FLAGS="-fsanitize-coverage=inline-8bit-counters,pc-table,trace-cmp -g" \
-    -C cmake.define.CMAKE_BUILD_TYPE=RelWithDebInfo .
+    --no-deps --config-settings=build-dir=build/fuzz-wheel \
+    --config-settings=cmake.define.CMAKE_CXX_FLAGS="-fsanitize-coverage=inline-8bit-counters,pc-table,trace-cmp -g" \
+    --config-settings=cmake.define.CMAKE_BUILD_TYPE=RelWithDebInfo .
   # The coverage hooks the module calls live in the libFuzzer that atheris ships
   # (here bundled with the UBSan runtime), which must be loaded first.
   preload=$("$venv/bin/python" -c 'import atheris; print(atheris.path())')/ubsan_with_fuzzer.so
 else
   echo "clang++ 15 or later not found (apt-get install clang-16): fuzzing without coverage of the native code" >&2
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --force-reinstall \
-    --no-deps -C build-dir=build/fuzz-wheel-gcc .
+    --no-deps --config-settings=build-dir=build/fuzz-wheel-gcc .
 fi
 
 mkdir -p build/fuzz/corpus build/fuzz/findings

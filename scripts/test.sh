@@ -8,9 +8,12 @@
 #                               builds only; other versions run QUICK_TESTS
 #   QUARMEL_SKIP_CORE=1         no C++ core tests
 #   QUARMEL_SKIP_ECOSYSTEM=1    no scripts/check_ecosystem.sh
+#
+# Nothing is installed into an interpreter itself: each gets a virtual environment under
+# build/, so the script runs as well where python3 is a distribution's own interpreter that
+# refuses `pip install` (PEP 668's "externally-managed-environment").
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+source "$(dirname "$0")/ci_lib.sh"  # to the root; apt_need_build_tools, make_venv, cmake_from_pypi
 
 # What another CPython version can break: the C API boundary (module set-up, types,
 # argument parsing, errors, pickling, threads, subinterpreters) and the arithmetic that
@@ -18,14 +21,14 @@ root=$(pwd)
 QUICK_TESTS=(tests/test_module.py tests/test_arithmetic.py tests/test_pickling.py
   tests/test_errors.py tests/test_threads.py tests/test_subinterpreters.py)
 
-# The C++ tests use GoogleTest from the distribution.
-if ! [ -f /usr/include/gtest/gtest.h ]; then
-  if command -v apt-get >/dev/null 2>&1; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libgtest-dev >/dev/null
-  else
-    echo "GoogleTest headers are missing (install libgtest-dev)" >&2
-    exit 1
-  fi
+# The compiler, GoogleTest (the C++ tests use the distribution's) and, for python3,
+# its headers and the venv module with ensurepip (python3-dev and python3-venv on Debian,
+# where the interpreter alone has neither): whichever is missing, from the distribution.
+if command -v dpkg-query >/dev/null 2>&1; then
+  apt_need_build_tools
+elif ! [ -f /usr/include/gtest/gtest.h ]; then
+  echo "GoogleTest headers are missing (install libgtest-dev)" >&2
+  exit 1
 fi
 
 # Each interpreter is told apart by version and ABI: 3.13 and 3.13t are different
@@ -58,7 +61,7 @@ if [ -n "${QUARMEL_PYTHONS+set}" ]; then
 else
   mapfile -t pythons < <(interpreters)
 fi
-first=${pythons[0]:-python3}  # also runs the build tools
+first=${pythons[0]:-python3}  # also runs the packaging check
 default_tag=$(tag_of python3)
 
 free_threaded=""
@@ -82,17 +85,17 @@ run_pytest() {
 }
 
 if [ "${QUARMEL_SKIP_CORE:-}" != 1 ]; then
-  "$first" -m pip install -q --disable-pip-version-check cmake ninja >/dev/null
+  cmake_from_pypi
   echo "== C++ core tests"
-  "$first" -m cmake -S . -B build/ci-core -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
+  cmake -S . -B build/ci-core -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
     -DQUARMEL_BUILD_TESTS=ON -DQUARMEL_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-  "$first" -m cmake --build build/ci-core
+  cmake --build build/ci-core
   (cd build/ci-core && ./core_tests --gtest_brief=1)
 
   echo "== C++ core tests under address and undefined-behaviour sanitizers"
-  "$first" -m cmake -S . -B build/ci-sanitize -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
+  cmake -S . -B build/ci-sanitize -G Ninja -DQUARMEL_BUILD_MODULE=OFF \
     -DQUARMEL_BUILD_TESTS=ON -DQUARMEL_WERROR=ON -DQUARMEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-  "$first" -m cmake --build build/ci-sanitize
+  cmake --build build/ci-sanitize
   (cd build/ci-sanitize && UBSAN_OPTIONS=halt_on_error=1 ./core_tests --gtest_brief=1)
 fi
 
@@ -101,11 +104,13 @@ for py in ${pythons[@]+"${pythons[@]}"}; do
   tag=$(tag_of "$py")
   echo "== Python $tag ($py)"
   venv="$root/build/venv-$tag"
-  [ -x "$venv/bin/python" ] || "$py" -m venv "$venv"
+  make_venv "$venv" "$py"
   # Wheels only for the test tools: a free-threaded build must not fall back to compiling
-  # numpy or matplotlib from source (a project directory is still built).
+  # numpy or matplotlib from source (a project directory is still built). --config-settings,
+  # not -C: the pip that Debian 12's python3 puts into a virtual environment (23.0) lacks -C.
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: \
-    -C cmake.define.QUARMEL_WERROR=ON -C build-dir="build/wheel-$tag" ".[test]"
+    --config-settings=cmake.define.QUARMEL_WERROR=ON --config-settings=build-dir="build/wheel-$tag" \
+    ".[test]"
   case "$tag" in
     *t)
       # The module declares that it runs without the GIL: importing it must not turn it on.
