@@ -15,6 +15,31 @@ std::atomic<PyTypeObject*> detail::log_quarmel_type{nullptr};
 
 namespace {
 
+// Each class method of the type is stored in the class as a builtin already bound to
+// the class, in place of its classmethod descriptor. Reading `Quarmel.unit` through the
+// descriptor made a new bound builtin on every access (an allocation tracked by the
+// cyclic collector, freed after the call), which cost a third of a call of
+// `Quarmel.unit("km")`; this is the very object that access made (the same
+// PyCFunction_NewEx(def, type, nullptr) call, so the same name, text signature, `__self__`
+// and calls), made once. Read from an instance it is bound to the class as well, as the
+// descriptor bound it to the instance's type: the types cannot be subclassed, so that
+// type is always this one. The entry replaces the descriptor at its place in the class
+// dictionary, so the order in which the class lists its methods is kept. The builtin
+// holds a reference to the type, which holds the builtin: a cycle the collector can
+// break, and one that lives as long as the type, which is never freed. Runs before the
+// type is published, so no other thread ever sees the descriptor.
+int bind_class_methods(PyTypeObject* type) noexcept {
+  auto* defs = static_cast<PyMethodDef*>(PyType_GetSlot(type, Py_tp_methods));
+  if (!defs) return PyErr_Occurred() ? -1 : 0;
+  PyObject* owner = reinterpret_cast<PyObject*>(type);
+  for (PyMethodDef* def = defs; def->ml_name != nullptr; ++def) {
+    if ((def->ml_flags & METH_CLASS) == 0) continue;
+    Ref bound = Ref::steal(PyCFunction_NewEx(def, owner, nullptr));
+    if (!bound || PyObject_SetAttrString(owner, def->ml_name, bound.get()) < 0) return -1;
+  }
+  return 0;
+}
+
 // Threads that race to create a type each build one; the first stored wins and
 // the others drop theirs, so every thread ends up with the same object.
 PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot,
@@ -25,6 +50,10 @@ PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot,
   if (!spec) return nullptr;
   type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(spec));
   if (!type) return nullptr;
+  if (bind_class_methods(type) < 0) {
+    Py_DECREF(type);
+    return nullptr;
+  }
   PyTypeObject* expected = nullptr;
   if (!slot.compare_exchange_strong(expected, type, std::memory_order_acq_rel)) {
     Py_DECREF(type);
