@@ -51,20 +51,35 @@ std::uint64_t text_hash(std::string_view text, bool short_text, std::uint64_t pa
 
 constinit PublishedTable<ParsedText, 2 * kMaxRememberedTexts> g_parsed;
 
-// In front of the table, the short texts last looked up, one to a slot chosen by a cheap
-// hash of the packed bytes: a text found there costs a multiplication and one compare of
-// a word instead of the keyed hash and the probe. A slot holds an entry of the table
-// (published and never freed) or null, so a text found there has the very entry the
-// table gives it. The slot's hash needs no key: there is no probing, so texts chosen to
-// share a slot only push one another out, and a text not found there costs what it did
-// without the slots. A fixed 2 KB, whatever the inputs.
+// In front of the table, the texts last looked up, one to a slot chosen by a cheap hash:
+// a text found there costs a multiplication per 8 bytes and one compare instead of the
+// keyed hash and the probe. A slot holds an entry of the table (published and never
+// freed) or null, so a text found there has the very entry the table gives it. The slot's
+// hash needs no key: there is no probing, so texts chosen to share a slot only push one
+// another out, and a text not found there costs what it did without the slots, plus
+// this hash. A fixed 2 KB, whatever the inputs.
 constexpr std::size_t kRecentBits = 8;
 constinit std::array<std::atomic<const ParsedText*>, std::size_t{1} << kRecentBits> g_recent{};
 
-// From the packed bytes alone: texts that differ only by trailing NUL bytes share a slot,
-// and the length, compared on every hit, tells them apart.
-std::atomic<const ParsedText*>& recent_slot(std::uint64_t packed) noexcept {
-  const std::uint64_t mixed = packed * 0x9E3779B97F4A7C15ULL;
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
+
+// A short text's slot comes from its packed bytes alone: texts that differ only by
+// trailing NUL bytes share a slot, and the length, compared on every hit, tells them
+// apart. A longer one's from its length and its bytes, eight at a time.
+std::atomic<const ParsedText*>& recent_slot(std::string_view text, bool short_text,
+                                            std::uint64_t packed) noexcept {
+  std::uint64_t mixed = packed * kGolden;
+  if (!short_text) {
+    mixed = text.size();
+    std::size_t i = 0;
+    for (; i + kPackedText <= text.size(); i += kPackedText) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      mixed = (mixed ^ word) * kGolden;
+      mixed ^= mixed >> 29;
+    }
+    mixed = (mixed ^ packed_bytes(text.substr(i))) * kGolden;
+  }
   return g_recent[static_cast<std::size_t>(mixed >> (64 - kRecentBits))];
 }
 
@@ -88,16 +103,15 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
     if (short_text) return e.packed == packed && e.text.size() == text.size();
     return std::string_view(e.text) == text;
   };
-  // Acquire pairs with the release store below, made after the storing thread saw the
+  // Acquire pairs with the release stores below, made after the storing thread saw the
   // entry through the table's own acquire: the entry's contents are visible here.
-  std::atomic<const ParsedText*>* recent = short_text ? &recent_slot(packed) : nullptr;
-  if (recent != nullptr) {
-    const ParsedText* e = recent->load(std::memory_order_acquire);
-    if (e != nullptr && same_text(*e)) return unit_of(*e);
+  std::atomic<const ParsedText*>& recent = recent_slot(text, short_text, packed);
+  if (const ParsedText* e = recent.load(std::memory_order_acquire); e && same_text(*e)) {
+    return unit_of(*e);
   }
   const std::uint64_t hash = text_hash(text, short_text, packed);
   if (const ParsedText* e = g_parsed.find(hash, same_text)) {
-    if (recent != nullptr) recent->store(e, std::memory_order_release);
+    recent.store(e, std::memory_order_release);
     return unit_of(*e);
   }
   auto parsed = from_unit_name(text);
@@ -113,7 +127,7 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
         return new ParsedText{hash, packed, std::string(text), unit};
       },
       kMaxRememberedTexts);
-  if (kept != nullptr && recent != nullptr) recent->store(kept, std::memory_order_release);
+  if (kept != nullptr) recent.store(kept, std::memory_order_release);
   return result;
 }
 

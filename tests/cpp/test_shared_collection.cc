@@ -179,10 +179,11 @@ TEST(ParsedTexts, RememberTheParserAnswerIncludingNone) {
   }
 }
 
-// Short texts, more of them than the slots of recent texts in front of the table, so that
-// texts share slots and push one another out: units, texts that name none, and texts that
-// differ from another only by trailing NUL bytes (the same packed word, another length).
-std::vector<std::string> many_short_texts() {
+// Texts up to the remembered length, more of them than the slots of recent texts in front
+// of the table, so that texts share slots and push one another out: units, texts that name
+// none, texts that differ from another only by trailing NUL bytes (for short ones the same
+// packed word, another length), and longer texts of one length that differ in one byte.
+std::vector<std::string> many_texts() {
   std::vector<std::string> texts;
   for (const char* prefix : {"", "k", "c", "m", "M", "G", "n", "u", "d", "h", "T", "p"}) {
     for (const char* name : {"m", "g", "s", "A", "K", "J", "W", "N", "Pa", "Hz", "V", "mol",
@@ -197,6 +198,14 @@ std::vector<std::string> many_short_texts() {
     }
   }
   texts.push_back("kg.m2/s2");  // eight bytes, the longest packed text
+  for (const char* tail : {"m", "g", "s", "A", "K", "J", "W", "N", "V"}) {
+    for (const char* head : {"kg.m2/s2.", "km.hr.mol.", "W/m2.K4.cd.mol.A.", "mA.h.kg.lb.ft."}) {
+      texts.push_back(std::string(head) + tail);              // nine bytes and more
+      texts.push_back(std::string(head) + tail + '\0');       // the same, one NUL longer
+      texts.push_back(std::string(head) + tail + "." + head);  // longer still
+    }
+  }
+  texts.push_back(std::string(kMaxRememberedText, 'm'));  // the longest remembered text
   return texts;
 }
 
@@ -217,9 +226,9 @@ std::vector<std::optional<UnitCollection>> direct_answers(const std::vector<std:
   return ::testing::AssertionSuccess();
 }
 
-TEST(ParsedTexts, ShortTextsSharingRecentSlotsEachGetTheirOwnAnswer) {
-  const std::vector<std::string> texts = many_short_texts();
-  ASSERT_GT(texts.size(), 300u);
+TEST(ParsedTexts, TextsSharingRecentSlotsEachGetTheirOwnAnswer) {
+  const std::vector<std::string> texts = many_texts();
+  ASSERT_GT(texts.size(), 400u);
   const auto direct = direct_answers(texts);
   ASSERT_TRUE(direct[0].has_value());  // "m" reads; "zq0" and the NUL-padded texts do not
   // Forward, backward and with a stride: each order pushes other texts out of the slots.
@@ -235,7 +244,7 @@ TEST(ParsedTexts, ShortTextsSharingRecentSlotsEachGetTheirOwnAnswer) {
 }
 
 TEST(ParsedTexts, RacingThreadsLookingUpSharedSlotsGetTheParserAnswers) {
-  const std::vector<std::string> texts = many_short_texts();
+  const std::vector<std::string> texts = many_texts();
   const auto direct = direct_answers(texts);
   constexpr std::size_t kThreads = 4;
   std::atomic<std::size_t> wrong{0};
