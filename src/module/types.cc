@@ -62,7 +62,7 @@ int bind_class_methods(PyTypeObject* type) noexcept {
 PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot,
                             PyType_Spec* (*make_spec)()) noexcept {
   PyTypeObject* type = slot.load(std::memory_order_acquire);
-  if (type) [[likely]] return type;
+  if (type != nullptr) return type;
   return create_type(slot, make_spec);
 }
 

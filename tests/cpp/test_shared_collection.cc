@@ -186,8 +186,8 @@ TEST(ParsedTexts, RememberTheParserAnswerIncludingNone) {
 std::vector<std::string> many_texts() {
   std::vector<std::string> texts;
   for (const char* prefix : {"", "k", "c", "m", "M", "G", "n", "u", "d", "h", "T", "p"}) {
-    for (const char* name : {"m", "g", "s", "A", "K", "J", "W", "N", "Pa", "Hz", "V", "mol",
-                             "ft", "lb", "hr", "m2", "s2", "m/s", "kg.m"}) {
+    for (const char* name : {"m", "g", "s", "A", "K", "J", "W", "N", "Pa", "Hz", "V", "mol", "ft",
+                             "lb", "hr", "m2", "s2", "m/s", "kg.m"}) {
       texts.push_back(std::string(prefix) + name);
     }
   }
@@ -200,8 +200,8 @@ std::vector<std::string> many_texts() {
   texts.push_back("kg.m2/s2");  // eight bytes, the longest packed text
   for (const char* tail : {"m", "g", "s", "A", "K", "J", "W", "N", "V"}) {
     for (const char* head : {"kg.m2/s2.", "km.hr.mol.", "W/m2.K4.cd.mol.A.", "mA.h.kg.lb.ft."}) {
-      texts.push_back(std::string(head) + tail);              // nine bytes and more
-      texts.push_back(std::string(head) + tail + '\0');       // the same, one NUL longer
+      texts.push_back(std::string(head) + tail);               // nine bytes and more
+      texts.push_back(std::string(head) + tail + '\0');        // the same, one NUL longer
       texts.push_back(std::string(head) + tail + "." + head);  // longer still
     }
   }
