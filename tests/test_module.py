@@ -393,10 +393,60 @@ def test_method_text_signature_and_a_description_below_it(cls, name, kind, text_
 def test_method_kind_class_or_instance(cls, name, kind, text_signature):
     descriptor = vars(cls)[name]
     if kind == "class":
-        assert type(descriptor).__name__ == "classmethod_descriptor"
-        assert getattr(cls, name).__self__ is cls
+        # Stored already bound to the class (which cannot be subclassed): read from the
+        # class or from an instance, it is that one object.
+        assert type(descriptor).__name__ == "builtin_function_or_method"
+        assert descriptor.__self__ is cls
+        assert getattr(cls, name) is descriptor
+        instance = Quarmel.unit("m") if cls is Quarmel else LogQuarmel.unit("dB")
+        assert getattr(instance, name) is descriptor
     else:
         assert type(descriptor).__name__ == "method_descriptor"
+
+
+CLASS_METHOD_NAMES = [(Quarmel, "unit"), (Quarmel, "constant"), (Quarmel, "empty"),
+                      (Quarmel, "custom"), (Quarmel, "_reconstruct"), (LogQuarmel, "unit")]
+
+
+@pytest.mark.parametrize("cls", [Quarmel, LogQuarmel])
+def test_no_class_method_is_left_as_a_descriptor(cls):
+    bound = [name for name, value in vars(cls).items()
+             if type(value).__name__ == "builtin_function_or_method"]
+    assert sorted(bound) == sorted(name for c, name in CLASS_METHOD_NAMES if c is cls)
+    assert not [name for name, value in vars(cls).items()
+                if type(value).__name__ == "classmethod_descriptor"]
+
+
+@pytest.mark.parametrize("cls, name", CLASS_METHOD_NAMES,
+                         ids=[f"{c.__name__}.{n}" for c, n in CLASS_METHOD_NAMES])
+def test_class_method_keeps_what_a_bound_class_method_shows(cls, name):
+    method = getattr(cls, name)
+    assert method.__name__ == name
+    assert method.__qualname__ == f"{cls.__name__}.{name}"
+    assert method.__module__ is None
+    assert method.__text_signature__.startswith("($cls")
+    # Pickled by name, as before: getattr(cls, name).
+    assert method.__reduce__() == (getattr, (cls, name))
+
+
+INSTANCE_CALLS = [
+    (lambda k: k.unit("km/hr"), "Quarmel"),
+    (lambda k: k.unit(unit_name_or_symbol="kg.m2/s2"), "Quarmel"),
+    (lambda k: k.constant("c"), "Quarmel"),
+    (lambda k: k.empty(), "Quarmel"),
+    (lambda k: k.custom("smoot", "smt", 1.7018 * k.unit("m")), "Quarmel"),
+    (lambda k: k.unit("dB"), "LogQuarmel"),
+]
+
+
+@pytest.mark.parametrize("call, owner", INSTANCE_CALLS)
+def test_class_method_called_on_an_instance_answers_as_on_the_class(call, owner):
+    cls = Quarmel if owner == "Quarmel" else LogQuarmel
+    instance = 5 * cls.unit("m" if cls is Quarmel else "dB")
+    from_class, from_instance = call(cls), call(instance)
+    assert type(from_instance) is cls
+    assert str(from_instance) == str(from_class)
+    assert from_instance.as_number() == from_class.as_number()
 
 
 @pytest.mark.parametrize("cls, table",

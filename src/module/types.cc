@@ -15,22 +15,55 @@ std::atomic<PyTypeObject*> detail::log_quarmel_type{nullptr};
 
 namespace {
 
+// Stores each class method in the class as a builtin already bound to it, in place of
+// its classmethod descriptor. Through the descriptor, every read of `Quarmel.unit` made a
+// bound builtin (an allocation the cyclic collector tracks) and freed it after the call:
+// a third of the cost of `Quarmel.unit("km")`. This is the object that read made (the same
+// PyCFunction_NewEx(def, type, nullptr), so the same name, text signature, `__self__` and
+// calls), made once. Read from an instance it is bound to the class, as the descriptor
+// bound it to the instance's type: the types cannot be subclassed, so that is this type.
+// Each entry takes the descriptor's place in the class dictionary, keeping the order of
+// the methods. The builtin and the type refer to each other: a cycle the collector can
+// break, living as long as the type, which is never freed. Runs before the type is
+// published, so no other thread ever sees a descriptor.
+int bind_class_methods(PyTypeObject* type) noexcept {
+  auto* defs = static_cast<PyMethodDef*>(PyType_GetSlot(type, Py_tp_methods));
+  if (!defs) return PyErr_Occurred() ? -1 : 0;
+  PyObject* owner = reinterpret_cast<PyObject*>(type);
+  for (PyMethodDef* def = defs; def->ml_name != nullptr; ++def) {
+    if ((def->ml_flags & METH_CLASS) == 0) continue;
+    Ref bound = Ref::steal(PyCFunction_NewEx(def, owner, nullptr));
+    if (!bound || PyObject_SetAttrString(owner, def->ml_name, bound.get()) < 0) return -1;
+  }
+  return 0;
+}
+
 // Threads that race to create a type each build one; the first stored wins and
-// the others drop theirs, so every thread ends up with the same object.
-PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot,
-                            PyType_Spec* (*make_spec)()) noexcept {
-  PyTypeObject* type = slot.load(std::memory_order_acquire);
-  if (type) return type;
+// the others drop theirs, so every thread ends up with the same object. Kept out of
+// line: every new instance asks for its type, and only the first call creates it.
+[[gnu::noinline, gnu::cold]] PyTypeObject* create_type(std::atomic<PyTypeObject*>& slot,
+                                                       PyType_Spec* (*make_spec)()) noexcept {
   PyType_Spec* spec = boundary([&] { return make_spec(); });
   if (!spec) return nullptr;
-  type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(spec));
+  PyTypeObject* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(spec));
   if (!type) return nullptr;
+  if (bind_class_methods(type) < 0) {
+    Py_DECREF(type);
+    return nullptr;
+  }
   PyTypeObject* expected = nullptr;
   if (!slot.compare_exchange_strong(expected, type, std::memory_order_acq_rel)) {
     Py_DECREF(type);
     type = expected;
   }
   return type;
+}
+
+PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot,
+                            PyType_Spec* (*make_spec)()) noexcept {
+  PyTypeObject* type = slot.load(std::memory_order_acquire);
+  if (type != nullptr) return type;
+  return create_type(slot, make_spec);
 }
 
 // A tracer of object lifetimes (3.13 and newer) saw the cached instance die,

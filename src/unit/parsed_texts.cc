@@ -1,6 +1,8 @@
 // The table of parsed unit texts: lock-free lookups, entries published once.
 #include "unit/parsed_texts.hh"
 
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -49,6 +51,43 @@ std::uint64_t text_hash(std::string_view text, bool short_text, std::uint64_t pa
 
 constinit PublishedTable<ParsedText, 2 * kMaxRememberedTexts> g_parsed;
 
+// In front of the table, the texts last looked up, one to a slot chosen by a cheap hash:
+// a text found there costs a multiplication per 8 bytes and one compare instead of the
+// keyed hash and the probe. A slot holds an entry of the table (published and never
+// freed) or null, so a text found there has the very entry the table gives it. The slot's
+// hash needs no key: there is no probing, so texts chosen to share a slot only push one
+// another out, and a text not found there costs what it did without the slots, plus
+// this hash. A fixed 2 KB, whatever the inputs.
+constexpr std::size_t kRecentBits = 8;
+constinit std::array<std::atomic<const ParsedText*>, std::size_t{1} << kRecentBits> g_recent{};
+
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
+
+// A short text's slot comes from its packed bytes alone: texts that differ only by
+// trailing NUL bytes share a slot, and the length, compared on every hit, tells them
+// apart. A longer one's from its length and its bytes, eight at a time.
+std::atomic<const ParsedText*>& recent_slot(std::string_view text, bool short_text,
+                                            std::uint64_t packed) noexcept {
+  std::uint64_t mixed = packed * kGolden;
+  if (!short_text) {
+    mixed = text.size();
+    std::size_t i = 0;
+    for (; i + kPackedText <= text.size(); i += kPackedText) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      mixed = (mixed ^ word) * kGolden;
+      mixed ^= mixed >> 29;
+    }
+    mixed = (mixed ^ packed_bytes(text.substr(i))) * kGolden;
+  }
+  return g_recent[static_cast<std::size_t>(mixed >> (64 - kRecentBits))];
+}
+
+std::optional<UnitRef> unit_of(const ParsedText& e) {
+  if (e.unit == nullptr) return std::nullopt;
+  return e.unit->ref();
+}
+
 }  // namespace
 
 std::optional<UnitRef> parsed_unit(std::string_view text) {
@@ -60,14 +99,20 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
   }
   const bool short_text = text.size() <= kPackedText;
   const std::uint64_t packed = short_text ? packed_bytes(text) : 0;
-  const std::uint64_t hash = text_hash(text, short_text, packed);
   const auto same_text = [&](const ParsedText& e) {
     if (short_text) return e.packed == packed && e.text.size() == text.size();
     return std::string_view(e.text) == text;
   };
+  // Acquire pairs with the release stores below, made after the storing thread saw the
+  // entry through the table's own acquire: the entry's contents are visible here.
+  std::atomic<const ParsedText*>& recent = recent_slot(text, short_text, packed);
+  if (const ParsedText* e = recent.load(std::memory_order_acquire); e && same_text(*e)) {
+    return unit_of(*e);
+  }
+  const std::uint64_t hash = text_hash(text, short_text, packed);
   if (const ParsedText* e = g_parsed.find(hash, same_text)) {
-    if (e->unit == nullptr) return std::nullopt;
-    return e->unit->ref();
+    recent.store(e, std::memory_order_release);
+    return unit_of(*e);
   }
   auto parsed = from_unit_name(text);
   std::optional<UnitRef> result;
@@ -75,13 +120,14 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
   // Only an interned unit (or none) can be kept: the entry outlives every handle.
   const SharedCollection* unit = result ? &result->shared() : nullptr;
   if (unit != nullptr && !unit->interned()) return result;
-  g_parsed.find_or_insert(
+  const ParsedText* kept = g_parsed.find_or_insert(
       hash, same_text,
       [&]() -> const ParsedText* {
         if (!cache::charge(sizeof(ParsedText) + text.size())) return nullptr;
         return new ParsedText{hash, packed, std::string(text), unit};
       },
       kMaxRememberedTexts);
+  if (kept != nullptr) recent.store(kept, std::memory_order_release);
   return result;
 }
 

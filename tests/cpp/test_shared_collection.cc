@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +177,91 @@ TEST(ParsedTexts, RememberTheParserAnswerIncludingNone) {
   if (got) {
     EXPECT_TRUE(identical(**got, *direct));
   }
+}
+
+// Texts up to the remembered length, more of them than the slots of recent texts in front
+// of the table, so that texts share slots and push one another out: units, texts that name
+// none, texts that differ from another only by trailing NUL bytes (for short ones the same
+// packed word, another length), and longer texts of one length that differ in one byte.
+std::vector<std::string> many_texts() {
+  std::vector<std::string> texts;
+  for (const char* prefix : {"", "k", "c", "m", "M", "G", "n", "u", "d", "h", "T", "p"}) {
+    for (const char* name : {"m", "g", "s", "A", "K", "J", "W", "N", "Pa", "Hz", "V", "mol", "ft",
+                             "lb", "hr", "m2", "s2", "m/s", "kg.m"}) {
+      texts.push_back(std::string(prefix) + name);
+    }
+  }
+  for (int i = 0; i < 60; ++i) texts.push_back("zq" + std::to_string(i));  // no unit
+  for (const char* base : {"m", "km", "s", "", "zq"}) {
+    for (std::size_t nuls = 1; std::string(base).size() + nuls <= 8; ++nuls) {
+      texts.push_back(std::string(base) + std::string(nuls, '\0'));
+    }
+  }
+  texts.push_back("kg.m2/s2");  // eight bytes, the longest packed text
+  for (const char* tail : {"m", "g", "s", "A", "K", "J", "W", "N", "V"}) {
+    for (const char* head : {"kg.m2/s2.", "km.hr.mol.", "W/m2.K4.cd.mol.A.", "mA.h.kg.lb.ft."}) {
+      texts.push_back(std::string(head) + tail);               // nine bytes and more
+      texts.push_back(std::string(head) + tail + '\0');        // the same, one NUL longer
+      texts.push_back(std::string(head) + tail + "." + head);  // longer still
+    }
+  }
+  texts.push_back(std::string(kMaxRememberedText, 'm'));  // the longest remembered text
+  return texts;
+}
+
+// The parser's own answer for each text: the unit, or none.
+std::vector<std::optional<UnitCollection>> direct_answers(const std::vector<std::string>& texts) {
+  std::vector<std::optional<UnitCollection>> answers;
+  for (const std::string& t : texts) answers.push_back(from_unit_name(t));
+  return answers;
+}
+
+::testing::AssertionResult same_answer(const std::optional<UnitRef>& got,
+                                       const std::optional<UnitCollection>& direct) {
+  if (got.has_value() != direct.has_value()) {
+    return ::testing::AssertionFailure() << (got ? "a unit" : "none") << " where the parser gives "
+                                         << (direct ? "a unit" : "none");
+  }
+  if (got && !identical(**got, *direct)) return ::testing::AssertionFailure() << "another unit";
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ParsedTexts, TextsSharingRecentSlotsEachGetTheirOwnAnswer) {
+  const std::vector<std::string> texts = many_texts();
+  ASSERT_GT(texts.size(), 400u);
+  const auto direct = direct_answers(texts);
+  ASSERT_TRUE(direct[0].has_value());  // "m" reads; "zq0" and the NUL-padded texts do not
+  // Forward, backward and with a stride: each order pushes other texts out of the slots.
+  const std::size_t n = texts.size();
+  for (int pass = 0; pass < 6; ++pass) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = pass % 3 == 0 ? k : pass % 3 == 1 ? n - 1 - k : (k * 37) % n;
+      EXPECT_TRUE(same_answer(parsed_unit(texts[i]), direct[i])) << "text #" << i;
+      // The same text again at once: answered from its slot.
+      EXPECT_TRUE(same_answer(parsed_unit(texts[i]), direct[i])) << "text #" << i;
+    }
+  }
+}
+
+TEST(ParsedTexts, RacingThreadsLookingUpSharedSlotsGetTheParserAnswers) {
+  const std::vector<std::string> texts = many_texts();
+  const auto direct = direct_answers(texts);
+  constexpr std::size_t kThreads = 4;
+  std::atomic<std::size_t> wrong{0};
+  std::barrier start(static_cast<std::ptrdiff_t>(kThreads));
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      const std::size_t n = texts.size();
+      for (std::size_t k = 0; k < 20 * n; ++k) {
+        const std::size_t i = (k * (2 * t + 1) + t * 97) % n;  // each thread its own order
+        if (!same_answer(parsed_unit(texts[i]), direct[i])) wrong.fetch_add(1);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0u);
 }
 
 TEST(SharedCollection, RacingThreadsPublishOneForm) {
