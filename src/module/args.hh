@@ -119,8 +119,9 @@ PyObject* class_method(PyObject* cls, PyObject* const* args, Py_ssize_t nargsf,
   return boundary([&] { return body(cls, matched); });
 }
 
-// A method table entry whose docstring is the text signature built from the spec, then
-// its description. Docstrings are kept for the life of the process, as the type needs them.
+// A method table entry whose docstring is the text signature built from the method's
+// parameter table, then its description. Docstrings are kept for the life of the process, as the
+// type needs them.
 PyMethodDef method_def(const MethodSpec& spec, void* function, int flags);
 
 template <class F>

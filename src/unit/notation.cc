@@ -25,21 +25,7 @@ constexpr std::string_view kMinusSign = "\u2212";    // "s−1"
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-std::string_view trim(std::string_view text) noexcept {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const unicode::Decoded d = unicode::decode_utf8(text, begin);
-    if (!unicode::is_white_space(d.code_point)) break;
-    begin += d.size;
-  }
-  std::size_t end = begin;
-  for (std::size_t pos = begin; pos < text.size();) {
-    const unicode::Decoded d = unicode::decode_utf8(text, pos);
-    pos += d.size;
-    if (!unicode::is_white_space(d.code_point)) end = pos;
-  }
-  return text.substr(begin, end - begin);
-}
+using unicode::trim_white_space;
 
 // The value of a superscript digit, or -1.
 int superscript_digit(char32_t c) noexcept {
@@ -93,13 +79,13 @@ std::optional<double> signed_number(std::string_view text, bool decimal) noexcep
 // What follows "^" or "**": a signed decimal, or one in parentheses, or a fraction of two
 // signed integers in parentheses ("(1/2)", "(-3/2)").
 std::optional<double> operator_exponent(std::string_view text) noexcept {
-  text = trim(text);
+  text = trim_white_space(text);
   if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
-    const std::string_view inner = trim(text.substr(1, text.size() - 2));
+    const std::string_view inner = trim_white_space(text.substr(1, text.size() - 2));
     const std::size_t slash = inner.find('/');
     if (slash == kNone) return signed_number(inner, true);
-    const auto top = signed_number(trim(inner.substr(0, slash)), false);
-    const auto bottom = signed_number(trim(inner.substr(slash + 1)), false);
+    const auto top = signed_number(trim_white_space(inner.substr(0, slash)), false);
+    const auto bottom = signed_number(trim_white_space(inner.substr(slash + 1)), false);
     if (!top || !bottom || *bottom == 0.0) return std::nullopt;
     return *top / *bottom;
   }
@@ -246,7 +232,7 @@ class Reader {
         ++pos;
         continue;
       }
-      const std::string_view piece = trim(text.substr(begin, pos - begin));
+      const std::string_view piece = trim_white_space(text.substr(begin, pos - begin));
       // Only a numerator may be empty as a whole ("/s"); an operator needs a factor on
       // each side.
       if (piece.empty() && !(begin == 0 && pos == text.size() && !divide)) {
@@ -270,7 +256,7 @@ class Reader {
     }
     const std::size_t at = exponent_start(text);
     if (at == kNone) return fail(Unreadable::Why::Unit, text);
-    const std::string_view word = trim(text.substr(0, at));
+    const std::string_view word = trim_white_space(text.substr(0, at));
     if (word.empty()) return fail(Unreadable::Why::Unit, text);
     const std::optional<double> exponent = exponent_value(text.substr(at));
     if (!exponent) return fail(Unreadable::Why::Exponent, text);
@@ -293,7 +279,7 @@ class Reader {
     }
     if (close == kNone) return fail(Unreadable::Why::Parentheses, text);
     if (depth + 1 > kMaxDepth) return fail(Unreadable::Why::TooDeep, text);
-    const std::string_view rest = trim(text.substr(close + 1));
+    const std::string_view rest = trim_white_space(text.substr(close + 1));
     double exponent = 1.0;
     if (!rest.empty()) {
       const std::optional<double> value = exponent_value(rest);
@@ -323,7 +309,7 @@ class Reader {
 
 NotationReading read_notation(std::string_view text) {
   NotationReading out;
-  const std::string_view trimmed = trim(text);
+  const std::string_view trimmed = trim_white_space(text);
   UnitCollection acc;
   Reader reader(out);
   if (!reader.expression(trimmed, 0, acc)) return out;

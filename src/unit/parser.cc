@@ -15,22 +15,6 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-// Drops White_Space characters at both ends. Scanning forwards keeps the reading
-// of malformed bytes the same as everywhere else (each one a non-space unit).
-std::string_view trim_white_space(std::string_view text) noexcept {
-  std::size_t begin = kNone;
-  std::size_t end = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const unicode::Decoded d = unicode::decode_utf8(text, pos);
-    if (!unicode::is_white_space(d.code_point)) {
-      if (begin == kNone) begin = pos;
-      end = pos + d.size;
-    }
-    pos += d.size;
-  }
-  return begin == kNone ? std::string_view() : text.substr(begin, end - begin);
-}
-
 // Byte offset of the last numeric character of the factor, or kNone.
 std::size_t last_numeric(std::string_view factor) noexcept {
   std::size_t found = kNone;
@@ -84,7 +68,7 @@ bool apply_side(UnitCollection& acc, std::string_view side, bool denominator) {
 // The customary reading: one "/" at most, factors separated by ".", each a unit word with
 // an optional one-digit exponent. Nothing unless every factor reads.
 std::optional<UnitCollection> customary_reading(std::string_view text) {
-  const std::string_view trimmed = trim_white_space(text);
+  const std::string_view trimmed = unicode::trim_white_space(text);
   const std::size_t slash = trimmed.find('/');
   const std::string_view numerator = trimmed.substr(0, slash);
   const std::string_view denominator =
@@ -116,18 +100,26 @@ std::string quoted(std::string_view part) {
 
 }  // namespace
 
-std::optional<UnitCollection> from_unit_name(std::string_view text) {
+namespace {
+
+// The whole text as one word, then the customary reading: what reads either way reads
+// exactly as it always has. The wider notation only gets the texts these cannot read.
+std::optional<UnitCollection> word_or_customary(std::string_view text) {
   if (std::optional<SingleUnit> whole = unit_defs::search_for_unit_name(text)) {
     return UnitCollection::from_single_unit(*whole);
   }
-  // What reads the customary way reads exactly as it always has; the wider notation only
-  // gets the texts that way cannot read in full.
-  if (std::optional<UnitCollection> customary = customary_reading(text)) return customary;
+  return customary_reading(text);
+}
+
+}  // namespace
+
+std::optional<UnitCollection> from_unit_name(std::string_view text) {
+  if (std::optional<UnitCollection> read = word_or_customary(text)) return read;
   return read_notation(text).unit;
 }
 
 std::string explain_unreadable(std::string_view text) {
-  if (from_unit_name(text)) return {};
+  if (word_or_customary(text)) return {};
   const NotationReading reading = read_notation(text);
   if (reading.unit) return {};
   const Unreadable& f = reading.failure;

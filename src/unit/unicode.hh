@@ -84,4 +84,20 @@ constexpr bool is_numeric(char32_t cp) noexcept {
   return in_ranges(kNumeric, cp);
 }
 
+// Drops White_Space characters at both ends. Scanning forwards keeps the reading of malformed
+// bytes the same as everywhere else (each one a non-space unit).
+constexpr std::string_view trim_white_space(std::string_view text) noexcept {
+  std::size_t begin = std::string_view::npos;
+  std::size_t end = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Decoded d = decode_utf8(text, pos);
+    if (!is_white_space(d.code_point)) {
+      if (begin == std::string_view::npos) begin = pos;
+      end = pos + d.size;
+    }
+    pos += d.size;
+  }
+  return begin == std::string_view::npos ? std::string_view() : text.substr(begin, end - begin);
+}
+
 }  // namespace quarmel::unit::unicode
