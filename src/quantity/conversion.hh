@@ -3,32 +3,15 @@
 #pragma once
 
 #include "error/error.hh"
+#include "quantity/formulas.hh"
 #include "quantity/record.hh"
 #include "unit/simplify.hh"
 
 namespace quarmel::quantity {
 
-// An offset moves the zero of a plain temperature only: both sides one unit to the
-// first power, with different offsets. °C², 1/°C or °F^0.5 measure differences or
-// per-degree values, which scale and never shift. Equal offsets cancel exactly, so °C
-// into °C (the normalisation of every arithmetic result) and K into any unit without
-// offset convert by scale alone, never adding and then removing 273.15 on the way.
-inline bool shifts_zero(const unit::UnitCollection& from, const unit::UnitCollection& to) noexcept {
-  if (from.size() != 1 || to.size() != 1) return false;
-  if (from.units[0].exponent != 1.0 || to.units[0].exponent != 1.0) return false;
-  return from.units[0].unit.offset() != to.units[0].unit.offset();
-}
-
 // The value of q in t, whose dimension is known to be q's.
 inline double value_in(const QuarmelRecord& q, const unit::UnitCollection& t) noexcept {
-  const unit::UnitCollection& from = *q.unit;
-  if (shifts_zero(from, t)) {
-    // Evaluated in exactly this order: product, subtraction, addition, division.
-    const double from_offset = from.units[0].unit.offset();
-    const double to_offset = t.units[0].unit.offset();
-    return (to_offset + (q.value * from.scale - from_offset)) / t.scale;
-  }
-  return (from.scale * q.value) / t.scale;
+  return formula::conversion(*q.unit, t)(q.value);
 }
 
 // The value of q expressed in t, or IncompatibleUnits (q's unit text first).

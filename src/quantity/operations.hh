@@ -5,12 +5,11 @@
 #include <optional>
 
 #include "error/error.hh"
+#include "quantity/plans.hh"
 #include "quantity/record.hh"
 
 namespace quarmel::quantity {
 
-// Which written side self is on; only subtraction and division care.
-enum class Side { Left, Right };
 
 using Outcome = error::Result<QuarmelRecord>;
 

@@ -1,0 +1,57 @@
+// The value formulas of the quantity engine, one inline function each. The scalar
+// operations and the array kernels both evaluate these, with the same operands in the
+// same order, so an element of an array result is the bits the scalar gives for it.
+#pragma once
+
+#include "unit/collection.hh"
+
+namespace quarmel::quantity::formula {
+
+// An offset moves the zero of a plain temperature only: both sides one unit to the
+// first power, with different offsets. °C², 1/°C or °F^0.5 measure differences or
+// per-degree values, which scale and never shift. Equal offsets cancel exactly, so °C
+// into °C (the normalisation of every arithmetic result) and K into any unit without
+// offset convert by scale alone, never adding and then removing 273.15 on the way.
+inline bool shifts_zero(const unit::UnitCollection& from, const unit::UnitCollection& to) noexcept {
+  if (from.size() != 1 || to.size() != 1) return false;
+  if (from.units[0].exponent != 1.0 || to.units[0].exponent != 1.0) return false;
+  return from.units[0].unit.offset() != to.units[0].unit.offset();
+}
+
+// A value's change from one unit into another of the same dimensions, taken apart once
+// so that many values can go through it.
+struct Conversion {
+  double from_scale = 1.0;
+  double to_scale = 1.0;
+  double from_offset = 0.0;
+  double to_offset = 0.0;
+  bool shift = false;
+
+  // Evaluated in exactly this order: product, subtraction, addition, division.
+  double shifted(double v) const noexcept {
+    return (to_offset + (v * from_scale - from_offset)) / to_scale;
+  }
+  double scaled(double v) const noexcept { return (from_scale * v) / to_scale; }
+  double operator()(double v) const noexcept { return shift ? shifted(v) : scaled(v); }
+};
+
+inline Conversion conversion(const unit::UnitCollection& from,
+                             const unit::UnitCollection& to) noexcept {
+  Conversion c;
+  c.from_scale = from.scale;
+  c.to_scale = to.scale;
+  if (shifts_zero(from, to)) {
+    c.shift = true;
+    c.from_offset = from.units[0].unit.offset();
+    c.to_offset = to.units[0].unit.offset();
+  }
+  return c;
+}
+
+// The other operand of a sum or difference counted in self's scale; offsets take no
+// part, as for a difference.
+inline double in_scale(double other_value, double other_scale, double self_scale) noexcept {
+  return (other_scale * other_value) / self_scale;
+}
+
+}  // namespace quarmel::quantity::formula
