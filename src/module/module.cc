@@ -1,5 +1,6 @@
 // Module entry: multi-phase initialisation and registration of the two types.
 #include "module/names.hh"
+#include "module/array/array_object.hh"
 #include "module/records.hh"
 
 namespace quarmel::module {
@@ -41,6 +42,8 @@ int exec_module(PyObject* module) noexcept {
   if (!make_interned_names()) return -1;
   if (register_type(module, quarmel_type(), "Quarmel") < 0) return -1;
   if (register_type(module, log_quarmel_type(), "LogQuarmel") < 0) return -1;
+  // The type itself needs no NumPy: only making or using an array loads it.
+  if (register_type(module, array::array_type(), "QuarmelArray") < 0) return -1;
   return 0;
 }
 

@@ -39,15 +39,15 @@ error::Result<double> unitless_math(const QuarmelRecord& self, double (*fn)(doub
 Outcome add(const QuarmelRecord& self, const QuarmelRecord& other, Side) {
   auto plan = plan_sum(self.unit, other.unit);
   if (!plan) return std::move(plan).forward_failure<QuarmelRecord>();
-  const double value = plan->add(self.value, other.value);
-  return QuarmelRecord{std::move(plan->result.unit), value};
+  const double value = plan->formula.add(self.value, other.value);
+  return QuarmelRecord{std::move(plan->unit), value};
 }
 
 Outcome subtract(const QuarmelRecord& self, const QuarmelRecord& other, Side side) {
   auto plan = plan_sum(self.unit, other.unit);
   if (!plan) return std::move(plan).forward_failure<QuarmelRecord>();
-  const double value = plan->subtract(self.value, other.value, side);
-  return QuarmelRecord{std::move(plan->result.unit), value};
+  const double value = plan->formula.subtract(self.value, other.value, side);
+  return QuarmelRecord{std::move(plan->unit), value};
 }
 
 Outcome multiply(const QuarmelRecord& self, const QuarmelRecord& other, Side) {

@@ -22,9 +22,10 @@ struct Normalised {
   double operator()(double raw) const noexcept { return conversion(raw); }
 };
 
-// Sums and differences: other counted in self's unit, then normalised.
-struct SumPlan {
-  Normalised result;
+// The value formula of sums and differences: other counted in self's scale, then the
+// raw result normalised. Plain data, so a loop over many values keeps it in registers.
+struct SumFormula {
+  formula::Conversion result;
   double self_scale = 1.0;
   double other_scale = 1.0;
 
@@ -35,6 +36,12 @@ struct SumPlan {
     const double theirs = formula::in_scale(other, other_scale, self_scale);
     return result(side == Side::Left ? self - theirs : theirs - self);
   }
+};
+
+// Sums and differences: the result is in self's unit, normalised.
+struct SumPlan {
+  unit::UnitRef unit;
+  SumFormula formula;
 };
 
 // The quick normalisation of `raw` (published or worked out now).

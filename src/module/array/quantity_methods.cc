@@ -1,0 +1,8 @@
+// (to be filled in)
+#include "module/array/methods.hh"
+
+namespace quarmel::module::array {
+
+void add_quantity_methods(std::vector<PyMethodDef>&) {}
+
+}  // namespace quarmel::module::array
