@@ -112,8 +112,7 @@ inline void compare_with(const Conversion& c, In self, In other, Out out, std::s
     for (std::size_t i = 0; i < n; ++i) {
       const auto j = static_cast<std::ptrdiff_t>(i);
       dst[j * out.step] =
-          test(load(self.data + j * self.step), convert(load(other.data + j * other.step))) ? 1
-                                                                                            : 0;
+          test(load(self.data + j * self.step), convert(load(other.data + j * other.step))) ? 1 : 0;
     }
   };
   if (k.shift) {

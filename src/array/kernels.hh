@@ -46,7 +46,7 @@ void square_root(const quantity::formula::Conversion& c, In in, Out out, std::si
 void cube_root(const quantity::formula::Conversion& c, In in, Out out, std::size_t n) noexcept;
 // self OP c(other): other converted into self's unit, then compared; `out` receives one
 // byte per element (0 or 1), as NumPy's booleans.
-void compare(Comparison op, const quantity::formula::Conversion& other_into_self, In self,
-             In other, Out out, std::size_t n) noexcept;
+void compare(Comparison op, const quantity::formula::Conversion& other_into_self, In self, In other,
+             Out out, std::size_t n) noexcept;
 
 }  // namespace quarmel::array

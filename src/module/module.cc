@@ -1,6 +1,6 @@
 // Module entry: multi-phase initialisation and registration of the two types.
-#include "module/names.hh"
 #include "module/array/array_object.hh"
+#include "module/names.hh"
 #include "module/records.hh"
 
 namespace quarmel::module {

@@ -10,7 +10,6 @@
 
 namespace quarmel::quantity {
 
-
 using Outcome = error::Result<QuarmelRecord>;
 
 // Sums and differences count other in self's unit (IncompatibleUnits, self's unit

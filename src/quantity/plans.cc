@@ -50,7 +50,8 @@ error::Result<SumPlan> plan_sum(const unit::UnitRef& self, const unit::UnitRef& 
   }
   auto result = normalisation(self);
   if (!result) return std::move(result).forward_failure<SumPlan>();
-  return SumPlan{std::move(result->unit), SumFormula{result->conversion, self->scale, other->scale}};
+  return SumPlan{std::move(result->unit),
+                 SumFormula{result->conversion, self->scale, other->scale}};
 }
 
 error::Result<Normalised> plan_product(const unit::UnitRef& a, const unit::UnitRef& b) {

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "module/array/evaluate.hh"
 #include "module/args.hh"
+#include "module/array/evaluate.hh"
 #include "module/raise.hh"
 #include "module/records.hh"
 #include "quantity/conversion.hh"
@@ -175,9 +175,10 @@ PyObject* compare(const Operand& left, const Operand& right, int op) noexcept {
       return compare_doubles(self.value, (*c)(other.value), code);
     }
     const kernels::Comparison how = comparison_of(code);
-    return evaluate2(self, other, NPY_BOOL, [&](In s, In o, Out r, std::size_t n) {
-             kernels::compare(how, *c, s, o, r, n);
-           }).release();
+    return evaluate2(
+               self, other, NPY_BOOL,
+               [&](In s, In o, Out r, std::size_t n) { kernels::compare(how, *c, s, o, r, n); })
+        .release();
   });
 }
 
@@ -196,9 +197,7 @@ PyObject* slot_binary(BinaryOp op, PyObject* a, PyObject* b) noexcept {
 PyObject* nb_add(PyObject* a, PyObject* b) noexcept { return slot<BinaryOp::Add>(a, b); }
 PyObject* nb_subtract(PyObject* a, PyObject* b) noexcept { return slot<BinaryOp::Subtract>(a, b); }
 PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept { return slot<BinaryOp::Multiply>(a, b); }
-PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept {
-  return slot<BinaryOp::Divide>(a, b);
-}
+PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept { return slot<BinaryOp::Divide>(a, b); }
 
 PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
   if (modulus != Py_None) {
@@ -216,10 +215,9 @@ PyObject* unary(PyObject* a, Plan&& plan, Kernel&& kernel) noexcept {
     ArrayObject* self = as_array(a);
     auto p = plan(self->unit);
     if (!p) return raise_failure(p);
-    return wrap(evaluate1(self->values, [&](In in, Out out, std::size_t n) {
-                  kernel(*p, in, out, n);
-                }),
-                std::move(p->unit));
+    return wrap(
+        evaluate1(self->values, [&](In in, Out out, std::size_t n) { kernel(*p, in, out, n); }),
+        std::move(p->unit));
   });
 }
 

@@ -6,8 +6,8 @@
 
 #include "module/args.hh"
 #include "module/array/arithmetic.hh"
-#include "module/array/evaluate.hh"
 #include "module/array/docstrings.hh"
+#include "module/array/evaluate.hh"
 #include "module/array/methods.hh"
 #include "module/quantity/coercion.hh"
 #include "module/records.hh"
@@ -62,7 +62,8 @@ Ref converted(PyArrayObject* values, const unit::UnitCollection& from,
     raise_failure(c);
     return Ref();
   }
-  return evaluate1(values, [&](In in, Out out, std::size_t n) { kernels::convert(*c, in, out, n); });
+  return evaluate1(values,
+                   [&](In in, Out out, std::size_t n) { kernels::convert(*c, in, out, n); });
 }
 
 // A list or tuple of Quarmel values: each converted into `unit` (the first one's unit when
@@ -109,26 +110,12 @@ bool holds_quantities(PyObject* values) noexcept {
 constexpr Param kNewParams[] = {{"values"}, {"unit", "None"}, {"copy", "False"}};
 constexpr MethodSpec kNew{kType, "QuarmelArray", Kind::Class, kNewParams, nullptr};
 
-PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+// The constructor's arguments, as a vectorcall passes them.
+PyObject* construct(PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) noexcept {
   return boundary([&]() -> PyObject* {
     if (!ensure_numpy()) return nullptr;
-    // The keyword matching of the method tables, for one call through tp_new.
-    std::vector<PyObject*> flat;
-    Ref names;
-    const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
-    for (Py_ssize_t i = 0; i < nargs; ++i) flat.push_back(PyTuple_GET_ITEM(args, i));
-    if (kwargs && PyDict_Size(kwargs) > 0) {
-      names = Ref::steal(PyTuple_New(PyDict_Size(kwargs)));
-      if (!names) return nullptr;
-      PyObject *key, *value;
-      Py_ssize_t pos = 0, k = 0;
-      while (PyDict_Next(kwargs, &pos, &key, &value)) {
-        PyTuple_SET_ITEM(names.get(), k++, Py_NewRef(key));
-        flat.push_back(value);
-      }
-    }
     Args matched;
-    if (!match_arguments_in_general(kNew, flat.data(), nargs, names.get(), matched)) return nullptr;
+    if (!match_arguments_in_general(kNew, args, nargsf, kwnames, matched)) return nullptr;
     PyObject* values = matched[0];
     PyObject* unit_object = matched[1] == Py_None ? nullptr : matched[1];
     bool copy = false;
@@ -164,6 +151,33 @@ PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
       return nullptr;
     }
     return new_array(std::move(v), std::move(unit));
+  });
+}
+
+PyObject* vectorcall_new(PyObject*, PyObject* const* args, std::size_t nargsf,
+                         PyObject* kwnames) noexcept {
+  return construct(args, static_cast<Py_ssize_t>(nargsf), kwnames);
+}
+
+// QuarmelArray(...) through the tuple-and-dict protocol (QuarmelArray.__new__ called
+// directly); a call of the type itself goes through vectorcall_new.
+PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+  return boundary([&]() -> PyObject* {
+    std::vector<PyObject*> flat;
+    Ref names;
+    const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+    for (Py_ssize_t i = 0; i < nargs; ++i) flat.push_back(PyTuple_GET_ITEM(args, i));
+    if (kwargs && PyDict_Size(kwargs) > 0) {
+      names = Ref::steal(PyTuple_New(PyDict_Size(kwargs)));
+      if (!names) return nullptr;
+      PyObject *key, *value;
+      Py_ssize_t pos = 0, k = 0;
+      while (PyDict_Next(kwargs, &pos, &key, &value)) {
+        PyTuple_SET_ITEM(names.get(), k++, Py_NewRef(key));
+        flat.push_back(value);
+      }
+    }
+    return construct(flat.data(), nargs, names.get());
   });
 }
 
@@ -312,8 +326,7 @@ constexpr Param kOtherParams[] = {{"other"}};
 constexpr Param kAsNumberParams[] = {{"other", "None"}, {"scale", "False"}};
 constexpr Param kArrayParams[] = {{"dtype", "None"}, {"copy", "None"}};
 constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams, doc::kAsUnit};
-constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kAsNumberParams,
-                               doc::kAsNumber};
+constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kAsNumberParams, doc::kAsNumber};
 constexpr MethodSpec kArray{kType, "__array__", Kind::Instance, kArrayParams, doc::kArray};
 
 PyObject* as_unit(ArrayObject* self, const Args& args) {
@@ -345,10 +358,12 @@ PyObject* as_number(ArrayObject* self, const Args& args) {
   Operand by;
   by.value = divisor;
   const quarmel::quantity::formula::Conversion exact{};
-  return evaluate2(values, by, NPY_DOUBLE, [&](In v, In d, Out out, std::size_t n) {
-           kernels::convert(*c, v, out, n);
-           kernels::divide(exact, In{out.data, out.step}, d, out, n);
-         }).release();
+  return evaluate2(values, by, NPY_DOUBLE,
+                   [&](In v, In d, Out out, std::size_t n) {
+                     kernels::convert(*c, v, out, n);
+                     kernels::divide(exact, In{out.data, out.step}, d, out, n);
+                   })
+      .release();
 }
 
 // The values as a plain ndarray, for np.asarray and friends: the unit is dropped.
@@ -427,6 +442,9 @@ PyTypeObject* array_type() noexcept {
   if (type) return type;
   type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(type_spec()));
   if (!type) return nullptr;
+  // Calls of the type skip the argument tuple and dictionary. Set before the type is
+  // published, so every thread sees it.
+  type->tp_vectorcall = vectorcall_new;
   PyTypeObject* expected = nullptr;
   if (!detail::array_type.compare_exchange_strong(expected, type, std::memory_order_acq_rel)) {
     Py_DECREF(type);

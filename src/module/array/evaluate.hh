@@ -123,7 +123,8 @@ Ref evaluate1(PyArrayObject* a, Kernel&& kernel) noexcept {
     if (!out) return out;
     auto* o = reinterpret_cast<PyArrayObject*>(out.get());
     const npy_intp n = PyArray_SIZE(a);
-    detail::run(n, [&] { kernel(In{PyArray_BYTES(a), 8}, Out{PyArray_BYTES(o), 8}, std::size_t(n)); });
+    detail::run(n,
+                [&] { kernel(In{PyArray_BYTES(a), 8}, Out{PyArray_BYTES(o), 8}, std::size_t(n)); });
     return out;
   }
   PyArrayObject* inputs[1] = {a};

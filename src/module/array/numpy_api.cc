@@ -49,9 +49,9 @@ Ref fetch_exception() noexcept {
 // incompatible build through unexplained; import_array() would print and replace it.
 void raise_numpy_missing() noexcept {
   Ref cause = fetch_exception();
-  Ref message = Ref::steal(PyUnicode_FromString(
-      "QuarmelArray needs numpy >= 2, which could not be imported "
-      "(pip install numpy); quarmel's scalars work without it"));
+  Ref message =
+      Ref::steal(PyUnicode_FromString("QuarmelArray needs numpy >= 2, which could not be imported "
+                                      "(pip install numpy); quarmel's scalars work without it"));
   if (!message) return;
   Ref error = Ref::steal(PyObject_CallOneArg(PyExc_ImportError, message.get()));
   if (!error) return;

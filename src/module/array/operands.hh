@@ -13,8 +13,8 @@ namespace quarmel::module::array {
 // native order) or one value. Nothing refers back to a Quarmel operand.
 struct Operand {
   unit::UnitRef unit;
-  Ref array;           // null for a single value
-  double value = 0.0;  // the single value
+  Ref array;              // null for a single value
+  double value = 0.0;     // the single value
   bool quantity = false;  // has a unit of its own (a plain number or ndarray has not)
 
   bool is_array() const noexcept { return static_cast<bool>(array); }
