@@ -34,14 +34,17 @@ def some_instances():
 
 # -- module ---------------------------------------------------------------------------------------
 
-def test_all_lists_the_two_classes_in_order():
+CLASSES = ["Quarmel", "LogQuarmel", "QuarmelArray"]
+
+
+def test_all_lists_the_three_classes_in_order():
     assert type(quarmel.__all__) is list
-    assert quarmel.__all__ == ["Quarmel", "LogQuarmel"]
+    assert quarmel.__all__ == CLASSES
 
 
-def test_module_has_only_the_two_classes_and_all_besides_interpreter_attributes():
+def test_module_has_only_the_three_classes_and_all_besides_interpreter_attributes():
     own = set(vars(quarmel)) - INTERPRETER_MODULE_ATTRIBUTES
-    assert own == {"Quarmel", "LogQuarmel", "__all__"}
+    assert own == {*CLASSES, "__all__"}
     assert quarmel.Quarmel is Quarmel and quarmel.LogQuarmel is LogQuarmel
 
 
@@ -63,7 +66,8 @@ def test_reimport_after_removal_from_sys_modules_registers_the_same_type_objects
         assert again is not original
         assert again.Quarmel is Quarmel
         assert again.LogQuarmel is LogQuarmel
-        assert again.__all__ == ["Quarmel", "LogQuarmel"]
+        assert again.QuarmelArray is quarmel.QuarmelArray
+        assert again.__all__ == CLASSES
         assert type(again.Quarmel.unit("m")) is Quarmel
     finally:
         sys.modules["quarmel"] = original
@@ -78,7 +82,7 @@ def test_execution_appends_to_an_existing_all_list():
     spec, module = fresh_module_object()
     module.__all__ = ["already_here"]
     spec.loader.exec_module(module)
-    assert module.__all__ == ["already_here", "Quarmel", "LogQuarmel"]
+    assert module.__all__ == ["already_here", *CLASSES]
     assert module.Quarmel is Quarmel and module.LogQuarmel is LogQuarmel
 
 
@@ -89,6 +93,7 @@ def test_execution_fails_with_type_error_when_all_is_not_a_list_and_registers_no
         spec.loader.exec_module(module)
     assert not hasattr(module, "Quarmel")
     assert not hasattr(module, "LogQuarmel")
+    assert not hasattr(module, "QuarmelArray")
 
 
 # -- type objects ---------------------------------------------------------------------------------
