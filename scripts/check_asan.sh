@@ -8,7 +8,6 @@ venv="$ci_dir/asan-venv"
 make_venv "$venv"
 CMAKE_BUILD_PARALLEL_LEVEL=2 pip_need "$venv" --config-settings=cmake.define.QUARMEL_SANITIZE=ON \
   --config-settings=cmake.build-type=RelWithDebInfo \
-  --config-settings=cmake.define.QUARMEL_NUMPY_INCLUDE_DIR="$(numpy_include "$venv")" \
   --config-settings=build-dir="$ci_dir/wheel-asan" ".[test]"
 
 # The interpreter itself is not instrumented, so the sanitizer runtimes must be

@@ -57,18 +57,6 @@ pip_need() {
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: "$@"
 }
 
-# numpy_include VENV: the header folder of VENV's NumPy, installed there first (>= 2, as a
-# wheel) when missing. Given to the build as QUARMEL_NUMPY_INCLUDE_DIR, it keeps the
-# compiler's command lines the same from run to run: the NumPy of pip's isolated build
-# environment lies in a new temporary folder every time, which would compile every source
-# of the module again in a build folder that is kept.
-numpy_include() {
-  local venv=$1
-  "$venv/bin/python" -c 'import numpy, sys; sys.exit(int(numpy.__version__.split(".")[0]) < 2)' \
-    2>/dev/null || pip_need "$venv" "numpy>=2" >&2
-  "$venv/bin/python" -c 'import numpy; print(numpy.get_include())'
-}
-
 # CMake and Ninja for the checks that configure their own build trees: need_cmake also
 # installs the compiler and the rest of the build tools when missing; cmake_from_pypi puts
 # only CMake and Ninja from PyPI, in a virtual environment of their own, on the PATH.

@@ -13,8 +13,7 @@
 # build/, so the script runs as well where python3 is a distribution's own interpreter that
 # refuses `pip install` (PEP 668's "externally-managed-environment").
 set -euo pipefail
-# To the root; apt_need_build_tools, make_venv, numpy_include, cmake_from_pypi.
-source "$(dirname "$0")/ci_lib.sh"
+source "$(dirname "$0")/ci_lib.sh"  # to the root; apt_need_build_tools, make_venv, cmake_from_pypi
 
 # What another CPython version can break: the C API boundary (module set-up, types,
 # argument parsing, errors, pickling, threads, subinterpreters) and the arithmetic that
@@ -110,13 +109,11 @@ for py in ${pythons[@]+"${pythons[@]}"}; do
   # numpy or matplotlib from source (a project directory is still built). The option also
   # holds in pip's isolated build environment, which installs NumPy too (a build
   # requirement): on 3.13t both take NumPy's newest wheel for it (2.4.x), not 2.5's source
-  # (it has no cp313t wheel). The headers the module compiles with are the environment's
-  # own NumPy's (numpy_include: the build folder is kept, and stays incremental).
+  # (it has no cp313t wheel).
   # --config-settings, not -C: the pip that Debian 12's python3 puts into a virtual
   # environment (23.0) lacks -C.
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: \
     --config-settings=cmake.define.QUARMEL_WERROR=ON --config-settings=build-dir="build/wheel-$tag" \
-    --config-settings=cmake.define.QUARMEL_NUMPY_INCLUDE_DIR="$(numpy_include "$venv")" \
     ".[test]"
   case "$tag" in
     *t)
