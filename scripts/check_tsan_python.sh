@@ -39,7 +39,8 @@ numpy_include="$numpy_site/numpy/_core/include"
 # only the instrumentation's inlining shows (the other builds keep -Werror).
 build="$ci_dir/tsan-python"
 "${run[@]}" cmake -S . -B "$build" -G Ninja -DPython_EXECUTABLE="$python" -DQUARMEL_TSAN=ON \
-  -DQUARMEL_NUMPY_INCLUDE_DIR="$numpy_include" -DQUARMEL_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$ci_dir/tsan-python-cmake.log" ||
+  -DQUARMEL_NUMPY_INCLUDE_DIR="$numpy_include" -DQUARMEL_WERROR=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$ci_dir/tsan-python-cmake.log" ||
   { cat "$ci_dir/tsan-python-cmake.log"; exit 1; }
 "${run[@]}" cmake --build "$build" -j2 --target quarmel >"$ci_dir/tsan-python-build.log" 2>&1 ||
   { tail -40 "$ci_dir/tsan-python-build.log"; exit 1; }
