@@ -10,8 +10,10 @@ venv=build/bench-venv
 # python3-venv). Build settings as --config-settings: its pip (23.0) has no -C.
 [ -x "$venv/bin/pip" ] || "${PYTHON:-python3}" -m venv --clear "$venv"
 "$venv/bin/python" -m pip install -q --disable-pip-version-check -r benchmarks/requirements.txt
-# Two build jobs at most: the machines this runs on are shared.
+# Two build jobs at most: the machines this runs on are shared. --only-binary: pip's isolated
+# build environment takes NumPy (whose headers the module compiles with) as a wheel, never
+# its source (2.5 has no wheel for a free-threaded 3.13).
 CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2} "$venv/bin/python" -m pip install -q \
-  --disable-pip-version-check --force-reinstall --no-deps \
+  --disable-pip-version-check --force-reinstall --no-deps --only-binary=:all: \
   --config-settings=cmake.build-type=Release --config-settings=build-dir=build/bench-wheel .
 exec "$venv/bin/python" benchmarks/compare.py "$@"

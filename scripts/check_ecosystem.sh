@@ -20,7 +20,10 @@ rm -rf "$dist"
 # The wheel is built from the sdist, in an isolated environment: that is the sdist building.
 # Warnings are errors, as in every build of the tests: in CI this is the build that the
 # whole suite runs on under the default python3.
-"$tools/bin/python" -m build --config-setting=cmake.define.QUARMEL_WERROR=ON --outdir "$dist" . \
+# PIP_ONLY_BINARY reaches the pip that fills the isolated environment: NumPy (whose headers
+# the build needs) as a wheel, never compiled from source (2.5 has no wheel for 3.13t).
+PIP_ONLY_BINARY=:all: "$tools/bin/python" -m build --config-setting=cmake.define.QUARMEL_WERROR=ON \
+  --outdir "$dist" . \
   >"$root/build/packaging.log" 2>&1 ||
   { tail -40 "$root/build/packaging.log"; exit 1; }
 sdist=$(ls "$dist"/quarmel-*.tar.gz)

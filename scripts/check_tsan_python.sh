@@ -22,13 +22,25 @@ cat "$prefix/share/tsan/suppressions_free_threading.txt" scripts/tsan_suppressio
 run=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then run=(setarch "$(uname -m)" -R); fi
 
+# NumPy for the instrumented interpreter, which has no pip: PyPI's free-threaded 3.13
+# wheel, put into a folder by the tools' interpreter (--only-binary: NumPy 2.5 has no
+# cp313t wheel, and its source must not be compiled). It gives the headers the extension
+# is built with and a NumPy to import; NumPy's own code is not instrumented, so a race
+# inside it goes unseen and only quarmel's side of an array's memory is checked.
+numpy_site="$ci_dir/tsan-python-numpy"
+[ -d "$numpy_site/numpy" ] || "$tools_venv/bin/python" -m pip install -q \
+  --disable-pip-version-check --only-binary=:all: --no-compile --python-version 3.13 \
+  --implementation cp --abi cp313t --target "$numpy_site" "numpy>=2"
+numpy_include="$numpy_site/numpy/_core/include"
+
 # The extension is built straight with CMake, not through pip: an isolated build
 # environment would install its tools with the instrumented, slow interpreter. Warnings
 # are not errors here: GCC 12 sees uninitialised reads in std::variant's destructor that
 # only the instrumentation's inlining shows (the other builds keep -Werror).
 build="$ci_dir/tsan-python"
 "${run[@]}" cmake -S . -B "$build" -G Ninja -DPython_EXECUTABLE="$python" -DQUARMEL_TSAN=ON \
-  -DQUARMEL_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$ci_dir/tsan-python-cmake.log" ||
+  -DQUARMEL_NUMPY_INCLUDE_DIR="$numpy_include" -DQUARMEL_WERROR=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$ci_dir/tsan-python-cmake.log" ||
   { cat "$ci_dir/tsan-python-cmake.log"; exit 1; }
 "${run[@]}" cmake --build "$build" -j2 --target quarmel >"$ci_dir/tsan-python-build.log" 2>&1 ||
   { tail -40 "$ci_dir/tsan-python-build.log"; exit 1; }
@@ -54,7 +66,7 @@ status=0
 #   counted against the extension.
 # - suppressions: CPython's own list for the free-threaded build, kept from its source,
 #   and scripts/tsan_suppressions.txt.
-export PYTHONPATH="$build:$site"
+export PYTHONPATH="$build:$site:$numpy_site"
 export TSAN_OPTIONS="exitcode=0 second_deadlock_stack=1 log_path=$reports_dir/report suppressions=$suppressions"
 # The module declares that it runs without the GIL: importing it must not turn it on, or
 # every race below would be kept out by the lock and the check would pass unseen.

@@ -24,9 +24,11 @@ for c in clang++-19 clang++-18 clang++-17 clang++-16 clang++-15; do
   if command -v "$c" >/dev/null 2>&1; then clang=$c; break; fi
 done
 preload=""
+# --only-binary: pip's isolated build environment takes NumPy (whose headers the module
+# compiles with) as a wheel, never compiled from source.
 if [ -n "$clang" ]; then
   CXX=$clang "$venv/bin/python" -m pip install -q --disable-pip-version-check --force-reinstall \
-    --no-deps --config-settings=build-dir=build/fuzz-wheel \
+    --no-deps --only-binary=:all: --config-settings=build-dir=build/fuzz-wheel \
     --config-settings=cmake.define.CMAKE_CXX_FLAGS="-fsanitize-coverage=inline-8bit-counters,pc-table,trace-cmp -g" \
     --config-settings=cmake.define.CMAKE_BUILD_TYPE=RelWithDebInfo .
   # The coverage hooks the module calls live in the libFuzzer that atheris ships
@@ -35,7 +37,7 @@ if [ -n "$clang" ]; then
 else
   echo "clang++ 15 or later not found (apt-get install clang-16): fuzzing without coverage of the native code" >&2
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --force-reinstall \
-    --no-deps --config-settings=build-dir=build/fuzz-wheel-gcc .
+    --no-deps --only-binary=:all: --config-settings=build-dir=build/fuzz-wheel-gcc .
 fi
 
 mkdir -p build/fuzz/corpus build/fuzz/findings

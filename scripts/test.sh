@@ -106,8 +106,12 @@ for py in ${pythons[@]+"${pythons[@]}"}; do
   venv="$root/build/venv-$tag"
   make_venv "$venv" "$py"
   # Wheels only for the test tools: a free-threaded build must not fall back to compiling
-  # numpy or matplotlib from source (a project directory is still built). --config-settings,
-  # not -C: the pip that Debian 12's python3 puts into a virtual environment (23.0) lacks -C.
+  # numpy or matplotlib from source (a project directory is still built). The option also
+  # holds in pip's isolated build environment, which installs NumPy too (a build
+  # requirement): on 3.13t both take NumPy's newest wheel for it (2.4.x), not 2.5's source
+  # (it has no cp313t wheel).
+  # --config-settings, not -C: the pip that Debian 12's python3 puts into a virtual
+  # environment (23.0) lacks -C.
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: \
     --config-settings=cmake.define.QUARMEL_WERROR=ON --config-settings=build-dir="build/wheel-$tag" \
     ".[test]"
