@@ -63,8 +63,10 @@ TARGETS = {
     1_000_000: {"a * b": 1.15, "as_unit('m')": 1.15, "np.sum(a)": 1.15, "np.sqrt(a * a)": 1.15,
                 "a + c (km + m)": 1.0, "a == c": 0.8, "a < c": 0.8},
 }
-# Peak extra bytes per element while computing (the result included).
+# Peak extra bytes per element while computing (the result included), and what the verdict
+# allows besides, in all: the result's own objects (headers, shape), not its data.
 MEMORY_OPERATIONS = (("a + c (km + m)", 8.0), ("a < c", 1.0))
+MEMORY_ALLOWANCE = 1024
 PICKLE_OVERHEAD_TARGET = 200  # bytes besides 8 per element
 
 
@@ -550,9 +552,11 @@ def target_lines(args, results, memory, pickles, scaling):
     for label, limit in MEMORY_OPERATIONS:
         m = memory["quarmel"][label]
         value = m["traced"] if isinstance(m, dict) else None
+        allowed = limit + MEMORY_ALLOWANCE / args.memory_length
         lines.append(f"- peak extra bytes per element of {label} at most {limit:g} "
-                     f"(tracemalloc): " + ("n/a" if value is None
-                                          else f"{value:.1f}, {verdict(value, limit)}"))
+                     f"(tracemalloc, {MEMORY_ALLOWANCE:,} bytes in all allowed for the "
+                     f"result's objects): " + ("n/a" if value is None else
+                                               f"{value:.2f}, {verdict(value, allowed)}"))
     big = max(args.pickle_lengths)
     p = pickles["quarmel"][big]
     over = p["in_band"] - 8 * big if isinstance(p, dict) else None
