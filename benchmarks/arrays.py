@@ -23,9 +23,6 @@ import time
 
 from compare import cpu_model, library_version, table  # shared with the scalar section
 
-PEERS = ("pint", "astropy", "unyt")
-LIBRARIES = ("numpy", "quarmel") + PEERS
-
 # Lengths of the timed arrays; `str` is timed at STR_LENGTH only, where NumPy prints every
 # element and the text is still short.
 SIZES = (1, 100, 10_000, 1_000_000)
@@ -33,7 +30,6 @@ QUICK_SIZES = (1, 100)
 STR_LENGTH = 10
 MEMORY_LENGTH = 1_000_000
 QUICK_MEMORY_LENGTH = 10_000
-PICKLE_LENGTHS = (1, 1_000_000)
 
 KM_PER_M = 1e-3
 M_PER_KM = 1000.0
@@ -590,6 +586,9 @@ def show(libraries, n=3):
     """Each library's statements at length n and what they give, for checking the work."""
     import numpy as np
     x, y, z = inputs(n)
+    print("## the array operations")
+    for label, what, _ in OPERATIONS:
+        print(f"  {label:16s} {what}")
     for lib in libraries:
         cases = CASES[lib](x, y, z)
         print(f"## {lib} (arrays, n = {n})")
