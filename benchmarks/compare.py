@@ -8,6 +8,9 @@ A quick check of the harness itself (quarmel and floats only, a few iterations, 
 
     python benchmarks/compare.py --quick
 
+After the scalar tables comes the array section (benchmarks/arrays.py): QuarmelArray beside
+raw NumPy and the peers' arrays. --arrays runs only that section, --scalars only the first.
+
 The output is Markdown: the operation table (nanoseconds per operation, each peer / quarmel,
 quarmel / float), bytes per live quantity, cost against the number of distinct units and
 against the length of the parsed text, and the targets with their verdicts.
@@ -599,6 +602,23 @@ def main():
                              "none given: quarmel and floats only)")
     parser.add_argument("--show", action="store_true",
                         help="print each library's statements and their results, then stop")
+    section = parser.add_mutually_exclusive_group()
+    section.add_argument("--arrays", action="store_true",
+                         help="only the array section (QuarmelArray, NumPy and the peers' arrays)")
+    section.add_argument("--scalars", action="store_true", help="only the scalar section")
+    parser.add_argument("--sizes", nargs="+", type=int, default=None,
+                        help="array lengths timed in the array section (default 1 100 10000 "
+                             "1000000; 1 100 with --quick)")
+    parser.add_argument("--memory-length", type=int, default=None,
+                        help="array length for the peak-memory figures and the larger pickle "
+                             "(default 1,000,000; 10,000 with --quick)")
+    parser.add_argument("--threads", type=int, default=2,
+                        help="threads of the free-threaded array scaling (measured only where "
+                             "the GIL is disabled)")
+    parser.add_argument("--scaling-seconds", type=float, default=None,
+                        help="length of one scaling run (default 1 s, 0.1 s with --quick)")
+    parser.add_argument("--scaling-repeat", type=int, default=None,
+                        help="scaling runs; the best is kept (default 3, 1 with --quick)")
     parser.add_argument("--memory-child", nargs=3, metavar=("LIB", "COUNT", "METHOD"),
                         help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -615,22 +635,45 @@ def main():
               f"environment with the pinned versions", file=sys.stderr)
         return 2
     libraries = ("float", "quarmel") + peers
-    if args.show:
-        show(libraries)
-        return 0
     if args.repeat is None:
         args.repeat = 3 if args.quick else 7
     if args.passes is None:
         args.passes = 1 if args.quick else 3
     if args.memory_count is None:
         args.memory_count = 5_000 if args.quick else MEMORY_COUNT
+    import arrays  # beside this file
+    if args.sizes is None:
+        args.sizes = arrays.QUICK_SIZES if args.quick else arrays.SIZES
+    if args.memory_length is None:
+        args.memory_length = arrays.QUICK_MEMORY_LENGTH if args.quick else arrays.MEMORY_LENGTH
+    args.pickle_lengths = (1, args.memory_length)
+    if args.scaling_seconds is None:
+        args.scaling_seconds = 0.1 if args.quick else 1.0
+    if args.scaling_repeat is None:
+        args.scaling_repeat = 1 if args.quick else 3
 
     def log(text):
         print(text, file=sys.stderr, flush=True)
 
-    loads = [os.getloadavg()[0]]
     clock = time.perf_counter if args.wall_clock else time.process_time
     timing = Timing(args.quick, args.min_seconds, args.repeat, clock)
+    if args.show:
+        if not args.arrays:
+            show(libraries)
+        if not args.scalars:
+            arrays.run(args, peers, timing, log)
+        return 0
+    if not args.arrays:
+        print(scalar_section(args, libraries, peers, timing, log))
+    if not args.scalars:
+        if not args.arrays:
+            print()
+        print(arrays.run(args, peers, timing, log))
+    return 0
+
+
+def scalar_section(args, libraries, peers, timing, log):
+    loads = [os.getloadavg()[0]]
     # A shared machine slows whole stretches of a run: each figure keeps its best round.
     results, distinct = None, None
     for round_number in range(args.passes):
@@ -644,8 +687,7 @@ def main():
     log("text-length series")
     lengths = text_length_series(timing)
     loads.append(os.getloadavg()[0])
-    print(report(args, libraries, peers, results, memory, distinct, lengths, loads))
-    return 0
+    return report(args, libraries, peers, results, memory, distinct, lengths, loads)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole comparison in one command: builds an environment under build/bench-venv with the
 # pinned peers (benchmarks/requirements.txt) and a Release build of quarmel, then runs
-# benchmarks/compare.py there. Arguments go to compare.py (--help lists them).
+# benchmarks/compare.py there: the scalar tables, then the array section (--arrays: that section
+# only). Arguments go to compare.py (--help lists them).
 # PYTHON picks the interpreter for the environment (default python3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
