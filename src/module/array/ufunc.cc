@@ -48,6 +48,12 @@
 #include "quantity/conversion.hh"
 #include "quantity/operations.hh"
 
+// The ufunc object's layout, for its name: no function of NumPy's ufunc API is used, so
+// that table is never loaded.
+#define NO_IMPORT_UFUNC
+#define PY_UFUNC_UNIQUE_SYMBOL quarmel_ufunc_api
+#include <numpy/ufuncobject.h>
+
 namespace quarmel::module::array {
 
 namespace {
@@ -163,23 +169,31 @@ const Table& rules() {
   return table;
 }
 
-// The rule of a NumPy ufunc, or null (no exception) for a ufunc without one.
-const RuleEntry* find_rule(PyObject* ufunc) {
+// A ufunc's name, as NumPy's errors spell it; null for objects of other types.
+const char* ufunc_name(PyObject* ufunc) noexcept {
   if (std::strcmp(Py_TYPE(ufunc)->tp_name, "numpy.ufunc") != 0) return nullptr;
-  Ref name = Ref::steal(PyObject_GetAttrString(ufunc, "__name__"));
-  if (!name || !PyUnicode_Check(name.get())) {
-    PyErr_Clear();
-    return nullptr;
-  }
-  auto text = utf8_of(name.get());
-  if (!text) {
-    PyErr_Clear();
-    return nullptr;
-  }
+  return reinterpret_cast<PyUFuncObject*>(ufunc)->name;
+}
+
+// The rule of a ufunc named `name`, or null for a ufunc without one.
+const RuleEntry* find_rule(const char* name) {
+  if (name == nullptr) return nullptr;
   const Table& table = rules();
-  auto it = table.find(*text);
+  auto it = table.find(std::string_view(name));
   return it == table.end() ? nullptr : &it->second;
 }
+
+// How errors name the call: "add", "add.reduce". Put together only for a message.
+struct Label {
+  const char* ufunc;
+  const char* method;  // null for a call
+
+  std::string text() const {
+    std::string t(ufunc);
+    if (method != nullptr) t.append(".").append(method);
+    return t;
+  }
+};
 
 // The keywords NumPy passes on; each method takes some of them.
 struct Keywords {
@@ -472,7 +486,7 @@ PyObject* copy_into(PyArrayObject* dst, PyObject* src_object) {
 // The finished result written into `out`: a QuarmelArray takes a quantity converted into
 // its own unit (which never changes: views of its memory keep meaning what they say); an
 // ndarray takes plain values. Returns a new reference to out.
-PyObject* write_out(Ref result, PyObject* out, const char* name) {
+PyObject* write_out(Ref result, PyObject* out, const Label& label) {
   if (!result) return nullptr;
   auto quantity = held_quantity(result.get());
   if (is_quarmel_array(out)) {
@@ -480,7 +494,7 @@ PyObject* write_out(Ref result, PyObject* out, const char* name) {
     if (!quantity) {
       PyErr_Format(PyExc_TypeError,
                    "np.%s gives plain values: out= must be an ndarray, not a QuarmelArray",
-                   name);
+                   label.text().c_str());
       return nullptr;
     }
     if (!quantity->values) return nullptr;
@@ -496,7 +510,7 @@ PyObject* write_out(Ref result, PyObject* out, const char* name) {
     PyErr_Format(PyExc_TypeError,
                  "np.%s gives a quantity: out= must be a QuarmelArray, whose unit is kept; an "
                  "ndarray would lose the unit",
-                 name);
+                 label.text().c_str());
     return nullptr;
   }
   if (!copy_into(reinterpret_cast<PyArrayObject*>(out), result.get())) return nullptr;
@@ -663,7 +677,7 @@ bool outer_operands(Operand& a, const Operand& b) {
 }
 
 bool parse_keywords(Method method, PyObject* kwnames, PyObject* const* values, Keywords& kw,
-                    const char* name, bool& not_implemented) {
+                    const Label& label, bool& not_implemented) {
   if (kwnames == nullptr) return true;
   const bool reduces = method == Method::Reduce || method == Method::Accumulate;
   for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(kwnames); ++i) {
@@ -693,8 +707,8 @@ bool parse_keywords(Method method, PyObject* kwnames, PyObject* const* values, K
     } else if (method == Method::Reduce && *text == "where") {
       kw.where = value;
     } else {
-      PyErr_Format(PyExc_TypeError, "np.%s with quantities does not take the keyword '%U'", name,
-                   key);
+      PyErr_Format(PyExc_TypeError, "np.%s with quantities does not take the keyword '%U'",
+                   label.text().c_str(), key);
       return false;
     }
   }
@@ -711,7 +725,8 @@ PyObject* array_ufunc(PyObject*, PyObject* const* args, Py_ssize_t nargsf,
       return nullptr;
     }
     if (!ensure_numpy()) return nullptr;
-    const RuleEntry* entry = find_rule(args[0]);
+    const char* name = ufunc_name(args[0]);
+    const RuleEntry* entry = find_rule(name);
     if (entry == nullptr || !PyUnicode_Check(args[1])) return new_not_implemented();
     auto method_name = utf8_of(args[1]);
     if (!method_name) return nullptr;
@@ -727,14 +742,8 @@ PyObject* array_ufunc(PyObject*, PyObject* const* args, Py_ssize_t nargsf,
     } else {
       return new_not_implemented();
     }
-    Ref name = Ref::steal(PyObject_GetAttrString(args[0], "__name__"));
-    if (!name) return nullptr;
-    auto name_text = utf8_of(name.get());
-    if (!name_text) return nullptr;
-    const std::string qualified = method == Method::Call
-                                      ? std::string(*name_text)
-                                      : std::string(*name_text) + "." + std::string(*method_name);
-    const char* label = qualified.c_str();
+    static constexpr const char* kMethodNames[] = {nullptr, "reduce", "accumulate", "outer"};
+    const Label label{name, kMethodNames[static_cast<int>(method)]};
 
     Keywords kw;
     bool not_implemented = false;
@@ -750,13 +759,13 @@ PyObject* array_ufunc(PyObject*, PyObject* const* args, Py_ssize_t nargsf,
     if (count != wanted || (method == Method::Outer && entry->inputs != 2)) {
       return new_not_implemented();
     }
-    std::vector<Operand> in;
-    in.reserve(static_cast<std::size_t>(count));
+    Operand operands[2];
     for (Py_ssize_t i = 0; i < count; ++i) {
       auto op = ufunc_operand(args[2 + i]);
       if (!op) return PyErr_Occurred() ? nullptr : new_not_implemented();
-      in.push_back(std::move(*op));
+      operands[i] = std::move(*op);
     }
+    const std::span<Operand> in(operands, static_cast<std::size_t>(count));
 
     Ref result;
     switch (method) {
