@@ -561,3 +561,19 @@ def test_strided_and_broadcast_inputs_replay_the_scalar():
     m = np.maximum(a, b)
     conv = b.as_unit("ft").value
     assert m.value.tolist() == np.maximum(a.value, conv).tolist()
+
+
+@pytest.mark.parametrize("ufunc", [np.matmul, np.vecdot])
+def test_matrix_products_have_the_unit_of_a_product(ufunc):
+    a = arr(np.arange(1.0, 7.0).reshape(2, 3) * 0.3, "m")
+    b = arr([1.5, -2.0, 0.7], "s")
+    r = ufunc(a, b)
+    assert isinstance(r, QuarmelArray) and r.shape == (2,)
+    assert array_unit(r) == unit_text(a[0, 0] * b[0])
+    # Scale 1: the normalisation changes no bit of NumPy's sums of products.
+    assert r.value.view("u8").tolist() == ufunc(a.value, b.value).view("u8").tolist()
+    km = ufunc(arr([1.0, 2.0], "km"), arr([3.0, 4.0], "m"))
+    assert isinstance(km, Quarmel)
+    expected = arr([1.0], "km")[0] * arr([3.0], "m")[0] + arr([2.0], "km")[0] * arr([4.0], "m")[0]
+    assert unit_text(km) == unit_text(expected)
+    assert km.as_number() == pytest.approx(expected.as_number(), rel=1e-15)

@@ -28,6 +28,8 @@
 //   isnan isinf isfinite signbit sign logical_not logical_and logical_or logical_xor
 //       NumPy's values of the stored values, plain results
 //   floor ceil rint trunc               NumPy's values of the stored values, same unit
+//   matmul vecdot matvec vecmat         NumPy's sums of products of the stored values, in
+//                                       the product's unit, each normalised as a product
 #include <cstring>
 #include <span>
 #include <string>
@@ -81,6 +83,7 @@ enum class Rule {
   Unitless,        // dimensionless input, NumPy's values, plain result
   SameUnit,        // NumPy's values of the stored values, same unit
   Plain,           // NumPy's values of the stored values, plain result
+  MatrixProduct,   // NumPy's sums of products, the product's unit and normalisation
 };
 
 // What a reduction or an accumulation keeps of the unit.
@@ -161,6 +164,10 @@ const Table& rules() {
       {"logical_and", {R::Plain, 2, 0, Reduction::Plain}},
       {"logical_or", {R::Plain, 2, 0, Reduction::Plain}},
       {"logical_xor", {R::Plain, 2, 0, Reduction::Plain}},
+      {"matmul", {R::MatrixProduct, 2}},
+      {"vecdot", {R::MatrixProduct, 2}},
+      {"matvec", {R::MatrixProduct, 2}},
+      {"vecmat", {R::MatrixProduct, 2}},
       {"floor", {R::SameUnit, 1}},
       {"ceil", {R::SameUnit, 1}},
       {"rint", {R::SameUnit, 1}},
@@ -304,6 +311,24 @@ PyObject* finish(Ref r, bool array, bool quantity, const unit::UnitRef& unit) {
   return PyObject_CallMethod(r.get(), "item", nullptr);
 }
 
+// NumPy's raw result `r` (sums of products, a product of many values) in the plan's
+// unit, each value normalised by the plan's conversion as a scalar result is.
+PyObject* normalised_result(Ref r, core::Normalised&& plan) {
+  if (!r) return nullptr;
+  const core::formula::Conversion c = plan.conversion;
+  if (PyArray_Check(r.get())) {
+    Ref raw = float64_values(r.get(), false);
+    if (!raw) return nullptr;
+    Ref v = evaluate1(reinterpret_cast<PyArrayObject*>(raw.get()),
+                      [&](In in, Out out, std::size_t n) { kernels::convert(c, in, out, n); });
+    if (!v) return nullptr;
+    return new_array(std::move(v), std::move(plan.unit));
+  }
+  const double v = PyFloat_AsDouble(r.get());
+  if (v == -1.0 && PyErr_Occurred()) return nullptr;
+  return new_quarmel(core::QuarmelRecord{std::move(plan.unit), c(v)});
+}
+
 PyObject* scalar_outcome(core::Outcome&& r) {
   if (!r) return raise_failure(r);
   return new_quarmel(std::move(*r));
@@ -439,6 +464,11 @@ PyObject* call_rule(const RuleEntry& e, PyObject* ufunc, std::span<const Operand
       return finish(call(ufunc, *plain), array, false, empty_unit());
     }
     case Rule::SameUnit: return finish(call(ufunc, in[0]), array, true, in[0].unit);
+    case Rule::MatrixProduct: {
+      auto plan = core::plan_product(in[0].unit, in[1].unit);
+      if (!plan) return raise_failure(plan);
+      return normalised_result(call(ufunc, in[0], in[1]), std::move(*plan));
+    }
     case Rule::Plain: {
       Ref r = in.size() == 1 ? call(ufunc, in[0]) : call(ufunc, in[0], in[1]);
       return finish(std::move(r), array, false, empty_unit());
@@ -641,21 +671,7 @@ PyObject* reduce_or_accumulate(const RuleEntry& e, PyObject* ufunc, Method metho
       if (count < 0) return nullptr;
       auto plan = core::plan_power(a.unit, count);
       if (!plan) return raise_failure(plan);
-      Operand raw;
-      raw.unit = plan->unit;
-      raw.quantity = true;
-      const core::formula::Conversion c = plan->conversion;
-      if (array) {
-        raw.array = float64_values(r.get(), false);
-        if (!raw.array) return nullptr;
-        Ref v = evaluate1(raw.ndarray(),
-                          [&](In in, Out out, std::size_t n) { kernels::convert(c, in, out, n); });
-        if (!v) return nullptr;
-        return new_array(std::move(v), std::move(plan->unit));
-      }
-      const double v = PyFloat_AsDouble(r.get());
-      if (v == -1.0 && PyErr_Occurred()) return nullptr;
-      return new_quarmel(core::QuarmelRecord{std::move(plan->unit), c(v)});
+      return normalised_result(std::move(r), std::move(*plan));
     }
     case Reduction::None: break;
   }
