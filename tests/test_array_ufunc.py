@@ -42,7 +42,7 @@ def assert_same_quantity(result, expected_scalars, shape):
     assert isinstance(result, QuarmelArray)
     assert result.shape == shape
     flat = result.value.reshape(-1)
-    for got, want in zip(flat, expected_scalars):
+    for got, want in zip(flat, expected_scalars, strict=True):
         assert isinstance(want, Quarmel)
         assert bits(got) == bits(want.as_number())
     assert array_unit(result) == unit_text(expected_scalars[0])
@@ -71,8 +71,8 @@ def pair(request):
 def test_arithmetic_replays_the_scalar(pair, ufunc, scalar):
     a, b = pair
     result = ufunc(a, b)
-    assert_same_quantity(result, [scalar(x, y) for x, y in zip(elements(a), elements(b))],
-                         a.shape)
+    expected = [scalar(x, y) for x, y in zip(elements(a), elements(b), strict=True)]
+    assert_same_quantity(result, expected, a.shape)
 
 
 @pytest.mark.parametrize("pair", [("km", "m"), ("degC", "K"), ("m", "m")], indirect=True)
@@ -85,7 +85,7 @@ def test_comparisons_replay_the_scalar(pair, ufunc, op):
     a, b = pair
     result = ufunc(a, b)
     assert isinstance(result, np.ndarray) and result.dtype == bool
-    assert result.tolist() == [op(x, y) for x, y in zip(elements(a), elements(b))]
+    assert result.tolist() == [op(x, y) for x, y in zip(elements(a), elements(b), strict=True)]
 
 
 @pytest.mark.parametrize("exponent", [2, 0.5, -1.5, 3])

@@ -30,6 +30,8 @@
 //   floor ceil rint trunc               NumPy's values of the stored values, same unit
 //   matmul vecdot matvec vecmat         NumPy's sums of products of the stored values, in
 //                                       the product's unit, each normalised as a product
+#include "module/array/ufunc.hh"
+
 #include <cstring>
 #include <span>
 #include <string>
@@ -43,7 +45,6 @@
 #include "module/array/arithmetic.hh"
 #include "module/array/evaluate.hh"
 #include "module/array/methods.hh"
-#include "module/array/ufunc.hh"
 #include "module/array/ufunc_docstrings.hh"
 #include "module/raise.hh"
 #include "module/records.hh"
@@ -219,8 +220,8 @@ enum class Method { Call, Reduce, Accumulate, Outer };
 // library's array) decides for itself: it is not taken as bare values.
 bool overrides_ufuncs(PyObject* o) {
   if (PyArray_CheckExact(o)) return false;
-  Ref mine = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(o)),
-                                               "__array_ufunc__"));
+  Ref mine = Ref::steal(
+      PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(o)), "__array_ufunc__"));
   Ref base = Ref::steal(
       PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyArray_Type), "__array_ufunc__"));
   PyErr_Clear();
@@ -244,7 +245,9 @@ std::optional<Operand> ufunc_operand(PyObject* o) {
   return std::nullopt;
 }
 
-bool usable_out(PyObject* o) { return is_quarmel_array(o) || (is_ndarray(o) && !overrides_ufuncs(o)); }
+bool usable_out(PyObject* o) {
+  return is_quarmel_array(o) || (is_ndarray(o) && !overrides_ufuncs(o));
+}
 
 bool same_unit(const unit::UnitRef& a, const unit::UnitRef& b) noexcept {
   return &a.shared() == &b.shared();
@@ -274,9 +277,8 @@ std::optional<Operand> converted(const Operand& o, const unit::UnitRef& to) {
   }
   if (o.is_array()) {
     const core::formula::Conversion k = *c;
-    r.array = evaluate1(o.ndarray(), [&](In in, Out out, std::size_t n) {
-      kernels::convert(k, in, out, n);
-    });
+    r.array = evaluate1(o.ndarray(),
+                        [&](In in, Out out, std::size_t n) { kernels::convert(k, in, out, n); });
     if (!r.array) return std::nullopt;
   } else {
     r.value = (*c)(o.value);
@@ -359,9 +361,8 @@ PyObject* unary_operator(Rule rule, const Operand& a) {
     }
   }
   if (rule == Rule::Absolute) {
-    Ref values = evaluate1(a.ndarray(), [](In in, Out out, std::size_t n) {
-      kernels::absolute(in, out, n);
-    });
+    Ref values = evaluate1(a.ndarray(),
+                           [](In in, Out out, std::size_t n) { kernels::absolute(in, out, n); });
     if (!values) return nullptr;
     return new_array(std::move(values), a.unit);
   }
@@ -396,8 +397,7 @@ PyObject* root(Rule rule, const Operand& a) {
   };
   if (!a.is_array()) {
     double v = 0.0;
-    kernel(In{reinterpret_cast<const char*>(&a.value), 0}, Out{reinterpret_cast<char*>(&v), 8},
-           1);
+    kernel(In{reinterpret_cast<const char*>(&a.value), 0}, Out{reinterpret_cast<char*>(&v), 8}, 1);
     return new_quarmel(core::QuarmelRecord{std::move(plan->unit), v});
   }
   Ref values = evaluate1(a.ndarray(), kernel);
@@ -417,8 +417,8 @@ PyObject* unitless_replay(kernels::UnitlessMath fn, const Operand& a) {
                            Out{reinterpret_cast<char*>(&v), 8}, 1);
     return PyFloat_FromDouble(v);
   }
-  return evaluate1(a.ndarray(),
-                   [&](In in, Out out, std::size_t n) { kernels::unitless_math(fn, k, in, out, n); })
+  return evaluate1(a.ndarray(), [&](In in, Out out,
+                                    std::size_t n) { kernels::unitless_math(fn, k, in, out, n); })
       .release();
 }
 
@@ -505,8 +505,8 @@ PyObject* copy_into(PyArrayObject* dst, PyObject* src_object) {
     Ref from = Ref::steal(PyObject_Str(reinterpret_cast<PyObject*>(PyArray_DESCR(s))));
     Ref to = Ref::steal(PyObject_Str(reinterpret_cast<PyObject*>(PyArray_DESCR(dst))));
     if (!from || !to) return nullptr;
-    PyErr_Format(PyExc_TypeError, "cannot write the %U result into an out array of %U",
-                 from.get(), to.get());
+    PyErr_Format(PyExc_TypeError, "cannot write the %U result into an out array of %U", from.get(),
+                 to.get());
     return nullptr;
   }
   if (PyArray_CopyInto(dst, s) < 0) return nullptr;
@@ -617,8 +617,8 @@ bool set_item(PyObject* dict, const char* key, PyObject* value) {
 
 // ufunc.reduce and ufunc.accumulate: NumPy's values (its pairwise summation for add),
 // with the unit the rule gives.
-PyObject* reduce_or_accumulate(const RuleEntry& e, PyObject* ufunc, Method method,
-                               const Operand& a, const Keywords& kw) {
+PyObject* reduce_or_accumulate(const RuleEntry& e, PyObject* ufunc, Method method, const Operand& a,
+                               const Keywords& kw) {
   const bool accumulate = method == Method::Accumulate;
   const char* method_name = accumulate ? "accumulate" : "reduce";
   if (e.reduction == Reduction::None) return new_not_implemented();
@@ -803,12 +803,11 @@ PyObject* array_ufunc(PyObject*, PyObject* const* args, Py_ssize_t nargsf,
 }  // namespace
 
 PyMethodDef ufunc_method_def() {
-  return PyMethodDef{"__array_ufunc__", reinterpret_cast<PyCFunction>(function_pointer(array_ufunc)),
+  return PyMethodDef{"__array_ufunc__",
+                     reinterpret_cast<PyCFunction>(function_pointer(array_ufunc)),
                      METH_FASTCALL | METH_KEYWORDS, doc::kArrayUfunc};
 }
 
-void add_ufunc_methods(std::vector<PyMethodDef>& methods) {
-  methods.push_back(ufunc_method_def());
-}
+void add_ufunc_methods(std::vector<PyMethodDef>& methods) { methods.push_back(ufunc_method_def()); }
 
 }  // namespace quarmel::module::array

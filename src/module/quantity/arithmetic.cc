@@ -1,5 +1,6 @@
 // Quarmel arithmetic: the number-protocol slots with their dispatch, division methods, exp/log.
 #include "module/array/arithmetic.hh"
+
 #include "module/quantity/coercion.hh"
 #include "module/quantity/methods.hh"
 #include "quantity/operations.hh"
@@ -32,7 +33,8 @@ PyObject* dispatch_scalar(PyObject* a, PyObject* b) noexcept {
 // operation answers, element-wise, with the Quarmel in its written place. Asked only
 // once the scalar coercion has found the operand unusable, so the scalar path pays one
 // pointer comparison.
-PyObject* or_array(PyObject* answer, module::array::BinaryOp op, PyObject* a, PyObject* b) noexcept {
+PyObject* or_array(PyObject* answer, module::array::BinaryOp op, PyObject* a,
+                   PyObject* b) noexcept {
   if (answer != Py_NotImplemented) return answer;
   if (!module::array::is_array_operand(a) && !module::array::is_array_operand(b)) return answer;
   Py_DECREF(answer);
@@ -43,7 +45,6 @@ template <BinaryOp op, module::array::BinaryOp array_op>
 PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
   return or_array(dispatch_scalar<op>(a, b), array_op, a, b);
 }
-
 
 PyObject* division_method(QuarmelObject* self, const Args& args, Side side) {
   auto other = unit_operand_argument(args[0], "other");
@@ -63,10 +64,18 @@ PyObject* float_or_raise(const error::Result<double>& r) {
   return PyFloat_FromDouble(*r);
 }
 
-PyObject* nb_add(PyObject* a, PyObject* b) noexcept { return dispatch<core::add, module::array::BinaryOp::Add>(a, b); }
-PyObject* nb_subtract(PyObject* a, PyObject* b) noexcept { return dispatch<core::subtract, module::array::BinaryOp::Subtract>(a, b); }
-PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept { return dispatch<core::multiply, module::array::BinaryOp::Multiply>(a, b); }
-PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept { return dispatch<core::divide, module::array::BinaryOp::Divide>(a, b); }
+PyObject* nb_add(PyObject* a, PyObject* b) noexcept {
+  return dispatch<core::add, module::array::BinaryOp::Add>(a, b);
+}
+PyObject* nb_subtract(PyObject* a, PyObject* b) noexcept {
+  return dispatch<core::subtract, module::array::BinaryOp::Subtract>(a, b);
+}
+PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept {
+  return dispatch<core::multiply, module::array::BinaryOp::Multiply>(a, b);
+}
+PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept {
+  return dispatch<core::divide, module::array::BinaryOp::Divide>(a, b);
+}
 
 PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
   // The modulus of a three-argument pow must coerce as a number; its value is ignored.
