@@ -577,3 +577,36 @@ def test_matrix_products_have_the_unit_of_a_product(ufunc):
     expected = arr([1.0], "km")[0] * arr([3.0], "m")[0] + arr([2.0], "km")[0] * arr([4.0], "m")[0]
     assert unit_text(km) == unit_text(expected)
     assert km.as_number() == pytest.approx(expected.as_number(), rel=1e-15)
+
+
+def test_threads_share_operands():
+    import threading
+
+    a, b = arr(np.linspace(0.0, 5.0, 1000), "km"), arr(np.linspace(1.0, 2.0, 1000), "m")
+    q = arr([2.5], "hr")[0]
+    work = [
+        lambda: np.add(a, b), lambda: np.maximum(a, b), lambda: np.sqrt(a), lambda: a / q,
+        lambda: np.add.reduce(a), lambda: np.less(q * 0 + arr([1.0], "hr")[0], a / a * q),
+        lambda: np.arange(3.0) * q,
+    ]
+    def observed(r):
+        if isinstance(r, QuarmelArray):
+            return r.value.tobytes(), array_unit(r)
+        return r.tobytes() if isinstance(r, np.ndarray) else str(r)
+
+    expected = [observed(w()) for w in work]
+    failures = []
+
+    def run():
+        for _ in range(50):
+            for w, want in zip(work, expected, strict=True):
+                got = observed(w())
+                if got != want:
+                    failures.append((got, want))
+
+    threads = [threading.Thread(target=run) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert failures == []
