@@ -30,6 +30,16 @@
 //   floor ceil rint trunc               NumPy's values of the stored values, same unit
 //   matmul vecdot matvec vecmat         NumPy's sums of products of the stored values, in
 //                                       the product's unit, each normalised as a product
+//
+// reduce and accumulate compute with NumPy's own loops (its pairwise summation for sums,
+// not a chain of scalar additions): add, maximum, minimum, fmax and fmin keep the unit;
+// multiply.reduce raises it to the number of elements each result combines, normalised as
+// that power is; multiply.accumulate is refused for a unit (each element would need its
+// own); the logical ones are plain. An initial value is counted in the array's unit, so a
+// plain number suits only a dimensionless array. outer is the call on a's axes followed by
+// b's. out= receives a finished result: a QuarmelArray takes a quantity converted into its
+// own unit, an ndarray takes plain values; the out's unit never changes, so views of its
+// memory keep meaning what they say.
 #include "module/array/ufunc.hh"
 
 #include <cstring>
