@@ -316,6 +316,10 @@ def test_numpy_numbers_and_arrays_with_quarmel():
     q = arr([4.5], "km")[0]
     r = np.float64(2) * q
     assert isinstance(r, Quarmel) and bits(r.as_number()) == bits((2.0 * q).as_number())
+    for number, plain in ((np.float32(0.5), 0.5), (np.int64(3), 3), (np.bool_(True), True)):
+        for r, s in ((number * q, plain * q), (q * number, q * plain),
+                     (np.multiply(number, q), plain * q)):
+            assert isinstance(r, Quarmel) and bits(r.as_number()) == bits(s.as_number())
     for r in (np.arange(3.0) * q, q * np.arange(3.0), np.arange(3.0) / q, q / np.arange(1.0, 4.0),
               np.multiply(np.arange(3.0), q)):
         assert isinstance(r, QuarmelArray) and r.dtype == np.float64

@@ -246,6 +246,12 @@ std::optional<Operand> ufunc_operand(PyObject* o) {
   if (is_ndarray(o) && overrides_ufuncs(o)) return std::nullopt;
   auto op = slot_operand(o);
   if (op || PyErr_Occurred()) return op;
+  if (PyArray_IsScalar(o, Bool)) {
+    // NumPy's bool is a number in ufuncs, as Python's bool is one for the operators.
+    Operand plain;
+    plain.value = PyObject_IsTrue(o) ? 1.0 : 0.0;
+    return plain;
+  }
   if (PyList_Check(o) || PyTuple_Check(o)) {
     Operand plain;
     plain.array = float64_values(o, false);
