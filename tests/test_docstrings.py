@@ -43,6 +43,8 @@ QUARMEL_SIGNATURES = [
     ('__copy__', '($self)', '(self, /)', '()'),
     ('__deepcopy__', '($self, memo)', '(self, /, memo)', '(memo)'),
     ('_reconstruct', '($cls, state)', '(state)', '(state)'),
+    ('__array_ufunc__', '($self, ufunc, method, *inputs, **kwargs)',
+     '(self, /, ufunc, method, *inputs, **kwargs)', '(ufunc, method, *inputs, **kwargs)'),
 ]
 LOG_QUARMEL_SIGNATURES = [
     ('unit', '($cls, unit_name_or_symbol)', '(unit_name_or_symbol)',
@@ -119,7 +121,7 @@ def test_public_method_says_what_it_takes_returns_and_raises(cls, name, text):
     summary = doc.splitlines()[0]
     assert summary.endswith(".") and len(summary) > 10
     for param in parameters(text):
-        assert re.search(rf"^Args:$(\n {{4}}.*)*\n {{4}}{param}: ", doc, re.M), param
+        assert re.search(rf"^Args:$(\n {{4}}.*)*\n {{4}}{re.escape(param)}: ", doc, re.M), param
     assert re.search(r"^Returns:\n {4}\S", doc, re.M)
     assert re.search(r"^Raises:\n {4}\S", doc, re.M)
     assert re.search(r"^Example:\n {4}>>> ", doc, re.M)
@@ -127,6 +129,8 @@ def test_public_method_says_what_it_takes_returns_and_raises(cls, name, text):
 
 @pytest.mark.parametrize("cls, name, text", PUBLIC, ids=PUBLIC_IDS)
 def test_docstring_examples_run_as_shown(cls, name, text):
+    if name == "__array_ufunc__":
+        pytest.importorskip("numpy")  # NumPy's protocol: its examples need NumPy
     failed, attempted = run_examples(getattr(cls, name).__doc__, f"{cls.__name__}.{name}")
     assert attempted > 0
     assert failed == 0

@@ -1,4 +1,6 @@
 // Quarmel arithmetic: the number-protocol slots with their dispatch, division methods, exp/log.
+#include "module/array/arithmetic.hh"
+
 #include "module/quantity/coercion.hh"
 #include "module/quantity/methods.hh"
 #include "quantity/operations.hh"
@@ -12,7 +14,7 @@ using core::Side;
 using BinaryOp = core::Outcome (*)(const QuarmelRecord&, const QuarmelRecord&, Side);
 
 template <BinaryOp op>
-PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
+PyObject* dispatch_scalar(PyObject* a, PyObject* b) noexcept {
   return module::two_sided<QuarmelObject, module::is_quarmel>(
       a, b,
       [](const QuarmelRecord& self, PyObject* other) {
@@ -25,6 +27,23 @@ PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
           return new_or_raise(op(self, o.quantity, Side::Right));
         });
       });
+}
+
+// An array operand (a QuarmelArray or an ndarray) is no scalar operand: the array
+// operation answers, element-wise, with the Quarmel in its written place. Asked only
+// once the scalar coercion has found the operand unusable, so the scalar path pays one
+// pointer comparison.
+PyObject* or_array(PyObject* answer, module::array::BinaryOp op, PyObject* a,
+                   PyObject* b) noexcept {
+  if (answer != Py_NotImplemented) return answer;
+  if (!module::array::is_array_operand(a) && !module::array::is_array_operand(b)) return answer;
+  Py_DECREF(answer);
+  return module::array::slot_binary(op, a, b);
+}
+
+template <BinaryOp op, module::array::BinaryOp array_op>
+PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
+  return or_array(dispatch_scalar<op>(a, b), array_op, a, b);
 }
 
 PyObject* division_method(QuarmelObject* self, const Args& args, Side side) {
@@ -45,10 +64,18 @@ PyObject* float_or_raise(const error::Result<double>& r) {
   return PyFloat_FromDouble(*r);
 }
 
-PyObject* nb_add(PyObject* a, PyObject* b) noexcept { return dispatch<core::add>(a, b); }
-PyObject* nb_subtract(PyObject* a, PyObject* b) noexcept { return dispatch<core::subtract>(a, b); }
-PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept { return dispatch<core::multiply>(a, b); }
-PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept { return dispatch<core::divide>(a, b); }
+PyObject* nb_add(PyObject* a, PyObject* b) noexcept {
+  return dispatch<core::add, module::array::BinaryOp::Add>(a, b);
+}
+PyObject* nb_subtract(PyObject* a, PyObject* b) noexcept {
+  return dispatch<core::subtract, module::array::BinaryOp::Subtract>(a, b);
+}
+PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept {
+  return dispatch<core::multiply, module::array::BinaryOp::Multiply>(a, b);
+}
+PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept {
+  return dispatch<core::divide, module::array::BinaryOp::Divide>(a, b);
+}
 
 PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
   // The modulus of a three-argument pow must coerce as a number; its value is ignored.
@@ -56,7 +83,7 @@ PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
     auto answer = module::boundary([&] { return module::unless_usable(quiet_number(modulus)); });
     if (answer) return *answer;
   }
-  return module::two_sided<QuarmelObject, module::is_quarmel>(
+  PyObject* answer = module::two_sided<QuarmelObject, module::is_quarmel>(
       a, b,
       [](const QuarmelRecord& self, PyObject* other) {
         return module::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& exponent) {
@@ -68,6 +95,8 @@ PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept {
           return new_or_raise(core::power(base.quantity, self));
         });
       });
+  if (modulus != Py_None) return answer;  // the array power takes no modulus
+  return or_array(answer, module::array::BinaryOp::Power, a, b);
 }
 
 PyObject* negative(QuarmelObject* self) { return new_or_raise(core::negative(self->record)); }

@@ -1,5 +1,6 @@
 // Quarmel rich comparison: the other operand converted into self's unit, then exact float
 // comparison.
+#include "module/array/arithmetic.hh"
 #include "module/brief_hold.hh"
 #include "module/quantity/coercion.hh"
 #include "module/quantity/methods.hh"
@@ -7,7 +8,9 @@
 
 namespace quarmel::module::quantity {
 
-PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
+namespace {
+
+PyObject* scalar_compare(PyObject* o, PyObject* other_object, int op) noexcept {
   return module::boundary([&]() -> PyObject* {
     auto* self = module::as_quarmel(o);
     module::BriefSharedHold hold(self->borrow);
@@ -19,6 +22,20 @@ PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
     if (!converted) return module::raise_failure(converted);
     return module::compare_doubles(self->record.value, *converted, op);
   });
+}
+
+}  // namespace
+
+PyObject* richcompare(PyObject* o, PyObject* other_object, int op) noexcept {
+  PyObject* answer = scalar_compare(o, other_object, op);
+  // An array (a QuarmelArray or an ndarray) compares element-wise with this Quarmel as
+  // self: the array's values counted in its unit, as q < qa[i] counts them. Asked only
+  // once the scalar coercion has found the operand unusable.
+  if (answer != Py_NotImplemented || !module::array::is_array_operand(other_object)) {
+    return answer;
+  }
+  Py_DECREF(answer);
+  return module::array::richcompare(o, other_object, op);
 }
 
 }  // namespace quarmel::module::quantity

@@ -1,6 +1,7 @@
 // The Quarmel type: its method table (with parameter tables), slots and type spec.
 #include <vector>
 
+#include "module/array/ufunc.hh"
 #include "module/lock_release.hh"
 #include "module/pickling.hh"
 #include "module/quantity/docstrings.hh"
@@ -94,6 +95,9 @@ std::vector<PyMethodDef> make_methods() {
       noargs_entry<Q, kCopy, kShared, copy_quarmel>(),
       instance_entry<Q, kDeepcopy, kShared, deepcopy_quarmel>(),
       class_entry<kReconstruct, reconstruct>(),
+      // NumPy's ufuncs on a Quarmel (np.sqrt(q), ndarray * q) give quantities, never
+      // object arrays. NumPy itself is loaded only when NumPy calls this.
+      module::array::ufunc_method_def(),
       PyMethodDef{nullptr, nullptr, 0, nullptr},
   };
 }
