@@ -183,7 +183,7 @@ def check(got, want, unit, raw=None):
     if isinstance(unit, tuple):
         assert isinstance(got, (tuple, list)) and len(got) == len(unit)
         raws = raw if isinstance(raw, tuple) else (raw,) * len(unit)
-        for g, w, u, r in zip(got, want, unit, raws):
+        for g, w, u, r in zip(got, want, unit, raws, strict=True):
             check(g, w, u, r)
         return
     if unit is None:

@@ -54,7 +54,7 @@ enum class Role {
 };
 
 struct Entry {
-  const char* name;    // the qualified name under numpy: "concatenate", "linalg.norm"
+  const char* name;  // the qualified name under numpy: "concatenate", "linalg.norm"
   Rule rule;
   // Parameters in NumPy's order, space-separated: name[:role[group]], "*" for the
   // variadic one. Roles: v value, e each, b bins, t tolerance, w weights, o out,
@@ -521,7 +521,8 @@ Ref with_unit(PyObject* r, const Target& t, int depth = 0) {
 // One call of an array function: the arguments matched to the table's parameters.
 class Call {
  public:
-  Call(const Resolved& fn, PyObject* args, PyObject* kwargs) : fn_(fn), args_(args), kwargs_(kwargs) {}
+  Call(const Resolved& fn, PyObject* args, PyObject* kwargs)
+      : fn_(fn), args_(args), kwargs_(kwargs) {}
 
   PyObject* run() {
     if (fn_.entry->rule == Rule::Refused) {
@@ -766,8 +767,8 @@ class Call {
           }
         }
         for (Py_ssize_t i = 0; i < n; ++i) {
-          const Target item = i == 0 ? std::move(first)
-                                     : (histogram && i == 1 ? Target::of(groups_[0]) : Target{});
+          const Target item =
+              i == 0 ? std::move(first) : (histogram && i == 1 ? Target::of(groups_[0]) : Target{});
           Ref v = with_unit(PyTuple_GET_ITEM(result, i), item);
           if (!v) return Ref();
           PyTuple_SET_ITEM(out.get(), i, v.release());
@@ -778,8 +779,8 @@ class Call {
       case Rule::Inverse: t = power_of(-1.0); break;
       case Rule::PowerCount: {
         if (!groups_[0].quantity) return Ref::borrow(result);
-        PyObject* a = PyTuple_GET_SIZE(replaced_args) > 0 ? PyTuple_GET_ITEM(replaced_args, 0)
-                                                          : given("a");
+        PyObject* a =
+            PyTuple_GET_SIZE(replaced_args) > 0 ? PyTuple_GET_ITEM(replaced_args, 0) : given("a");
         if (!a) return Ref::borrow(result);
         auto n = factors(a);
         if (!n) return Ref();
@@ -797,9 +798,8 @@ class Call {
         if (!out) return Ref();
         for (Py_ssize_t i = 0; i < n; ++i) {
           const auto k = static_cast<std::size_t>(i);
-          const Target item = k < each_.size()
-                                  ? Target::of(groups_[static_cast<std::size_t>(each_[k])])
-                                  : Target{};
+          const Target item =
+              k < each_.size() ? Target::of(groups_[static_cast<std::size_t>(each_[k])]) : Target{};
           Ref v = with_unit(PySequence_Fast_GET_ITEM(result, i), item);
           if (!v) return Ref();
           if (list) {
