@@ -417,3 +417,22 @@ def test_first_use_from_many_threads_at_once():
     )
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
     assert out.returncode == 0 and out.stdout.strip() == "ok", out.stderr
+
+
+@pytest.mark.parametrize("reduction", [np.sum, np.max, np.min, np.amax, np.amin])
+@pytest.mark.parametrize(
+    "values",
+    [
+        np.array([-0.0]),
+        np.array([-0.0, -0.0]),
+        np.array([1.0, np.nan, -2.0]),
+        np.random.default_rng(5).uniform(-1.0, 1.0, (37, 41)).T,
+        np.random.default_rng(6).uniform(-1.0, 1.0, 3001)[::3],
+    ],
+    ids=["negative_zero", "negative_zeros", "nan", "transposed", "strided"],
+)
+def test_whole_array_reduction_has_numpys_bits(reduction, values):
+    got = reduction(QuarmelArray(values, "km"))
+    assert isinstance(got, Quarmel)
+    want = reduction(values)
+    assert np.float64(float(got)).tobytes() == np.float64(want).tobytes()

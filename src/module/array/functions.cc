@@ -61,6 +61,10 @@ struct Entry {
   // x refused; none for plain.
   const char* params;
   const char* refusal = nullptr;
+  // For np.sum, np.max and np.min: the ufunc whose reduce NumPy's implementation calls
+  // on an ndarray (np.sum(a) is np.add.reduce(a, None, None, None)). The call f(a) alone
+  // goes to that reduce directly: the same call, without the Python frames around it.
+  const char* reduce = nullptr;
 };
 
 // clang-format off
@@ -101,15 +105,15 @@ constexpr Entry kEntries[] = {
     {"roll",          Rule::Same,  "a:v0 shift axis"},
     {"append",        Rule::Same,  "arr:v0 values:v0 axis"},
     {"insert",        Rule::Same,  "arr:v0 obj values:v0 axis"},
-    {"min",           Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where"},
-    {"max",           Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where"},
-    {"amin",          Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where"},
-    {"amax",          Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where"},
+    {"min",           Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where", nullptr, "minimum"},
+    {"max",           Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where", nullptr, "maximum"},
+    {"amin",          Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where", nullptr, "minimum"},
+    {"amax",          Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where", nullptr, "maximum"},
     {"nansum",        Rule::Same,  "a:v0 axis dtype out:o keepdims initial:v0 where"},
     {"nanmean",       Rule::Same,  "a:v0 axis dtype out:o keepdims where"},
     {"nanmax",        Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where"},
     {"nanmin",        Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where"},
-    {"sum",           Rule::Same,  "a:v0 axis dtype out:o keepdims initial:v0 where"},
+    {"sum",           Rule::Same,  "a:v0 axis dtype out:o keepdims initial:v0 where", nullptr, "add"},
     {"std",           Rule::Same,  "a:v0 axis dtype out:o ddof keepdims where mean:v0 correction"},
     {"var",           Rule::Squared, "a:v0 axis dtype out:o ddof keepdims where mean:v0 correction"},
     {"interp",        Rule::Group1, "x:v0 xp:v0 fp:v1 left:v1 right:v1 period:v0"},
@@ -168,6 +172,7 @@ struct ParamSpec {
 struct Resolved {
   PyObject* func = nullptr;
   PyObject* implementation = nullptr;
+  PyObject* reduce = nullptr;  // the bound ufunc.reduce of the entry, or null
   const Entry* entry = nullptr;
   std::vector<ParamSpec> params;
 };
@@ -215,6 +220,7 @@ struct Registry {
     for (Resolved& r : functions) {
       Py_XDECREF(r.func);
       Py_XDECREF(r.implementation);
+      Py_XDECREF(r.reduce);
     }
   }
   const Resolved* find(PyObject* func) const noexcept {
@@ -260,6 +266,11 @@ Registry* build_registry() {
     r.params = parse_params(e.params);
     r.func = func.release();
     r.implementation = implementation.release();
+    if (e.reduce) {
+      Ref ufunc = resolve(numpy.get(), e.reduce);
+      if (ufunc) r.reduce = PyObject_GetAttrString(ufunc.get(), "reduce");
+      if (!r.reduce) PyErr_Clear();
+    }
     registry->functions.push_back(std::move(r));
   }
   std::sort(registry->functions.begin(), registry->functions.end(),
@@ -861,7 +872,19 @@ PyObject* array_function(ArrayObject*, const Args& a) {
                  name.c_str());
     return nullptr;
   }
-  return Call(*fn, a[2], a[3]).run();
+  PyObject* args = a[2];
+  if (fn->reduce && PyTuple_Check(args) && PyTuple_GET_SIZE(args) == 1 &&
+      is_quarmel_array(PyTuple_GET_ITEM(args, 0)) &&
+      (!a[3] || (PyDict_Check(a[3]) && PyDict_Size(a[3]) == 0))) {
+    ArrayObject* array = as_array(PyTuple_GET_ITEM(args, 0));
+    // axis=None, as NumPy passes it (reduce's own default is axis 0).
+    PyObject* call[] = {reinterpret_cast<PyObject*>(array->values), Py_None};
+    Ref reduced = Ref::steal(PyObject_Vectorcall(fn->reduce, call, 2, nullptr));
+    if (!reduced) return nullptr;
+    Group g{array->unit, true};
+    return with_unit(reduced.get(), Target::of(g)).release();
+  }
+  return Call(*fn, args, a[3]).run();
 }
 
 }  // namespace
