@@ -436,3 +436,35 @@ def test_whole_array_reduction_has_numpys_bits(reduction, values):
     assert isinstance(got, Quarmel)
     want = reduction(values)
     assert np.float64(float(got)).tobytes() == np.float64(want).tobytes()
+
+
+def test_threads_share_arrays_and_a_changing_list():
+    # One thread keeps changing a list that the others pass to np.concatenate: each call
+    # sees some version of the list, never a freed item; results keep their unit.
+    import threading
+
+    x, y = km(A), m(B)
+    shared = [x, y]
+    barrier = threading.Barrier(4)
+    failures = []
+
+    def mutate():
+        barrier.wait()
+        for _ in range(3000):
+            shared.append(y)
+            shared.pop()
+
+    def use():
+        barrier.wait()
+        for _ in range(500):
+            r = np.concatenate(shared)
+            if str(r.unit) != str(Quarmel.unit("km")) or r.size % 4:
+                failures.append(r)
+            np.testing.assert_array_equal(np.sum(x).as_number(), np.sum(A))
+
+    threads = [threading.Thread(target=mutate)] + [threading.Thread(target=use) for _ in range(3)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=120)
+    assert not failures
