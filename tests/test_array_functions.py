@@ -348,18 +348,54 @@ def test_function_without_a_rule_raises_naming_it(call, message):
     assert str(raised.value).startswith(message)
 
 
+def test_prod_where_is_refused():
+    with pytest.raises(TypeError, match="where= is not supported with QuarmelArray"):
+        np.prod(km(A), where=MASK)
+
+
 @pytest.mark.parametrize(
-    "call",
+    ("call", "message"),
     [
-        lambda x: np.sum(x, out=np.empty(())),
-        lambda x: np.concatenate([x, x], out=km(np.empty(8))),
-        lambda x: np.prod(x, where=MASK),
+        (lambda x: np.sum(x, out=np.empty(())), "out= takes a QuarmelArray here"),
+        (lambda x: np.argmin(x, out=km(np.empty(()))), "out= takes an ndarray here"),
     ],
-    ids=["out_plain", "out_quarmel", "prod_where"],
+    ids=["plain_out_for_a_unit", "quarmel_out_for_indices"],
 )
-def test_refused_parameters_raise_type_error(call):
-    with pytest.raises(TypeError, match="is not supported with QuarmelArray"):
+def test_out_of_the_wrong_kind_is_refused(call, message):
+    with pytest.raises(TypeError, match=message):
         call(km(A))
+
+
+@pytest.mark.parametrize(
+    ("call", "out_unit", "want"),
+    [
+        (lambda x, o: np.sum(np.reshape(x, (2, 2)), axis=0, out=o), "m",
+         (1000.0 * np.sum(np.reshape(A, (2, 2)), axis=0)) / 1.0),
+        (lambda x, o: np.concatenate([x, x], out=o), "km", np.concatenate([A, A])),
+        (lambda x, o: np.clip(x, x[1], x[2], out=o), "km", np.clip(A, A[1], A[2])),
+        (lambda x, o: np.mean(x, out=o), "m", (1000.0 * np.mean(A)) / 1.0),
+    ],
+    ids=["sum_axis_into_m", "concatenate", "clip", "mean_broadcast_into_m"],
+)
+def test_out_quarmel_array_receives_the_result_in_its_unit(call, out_unit, want):
+    out = QuarmelArray(np.full(np.shape(want) or (3,), -1.0), out_unit)
+    got = call(km(A), out)
+    assert got is out
+    assert str(out.unit) == str(Quarmel.unit(out_unit))
+    np.testing.assert_array_equal(out.value, np.broadcast_to(want, out.shape))
+
+
+def test_out_in_another_dimension_raises_the_engine_message():
+    with pytest.raises(TypeError) as expected:
+        Quarmel.unit("km").as_unit("s")
+    with pytest.raises(TypeError) as raised:
+        np.sum(km(A), out=QuarmelArray(np.empty(()), "s"))
+    assert str(raised.value) == str(expected.value)
+
+
+def test_plain_result_goes_into_a_plain_out():
+    out = np.empty((), dtype=np.intp)
+    assert np.argmax(km(A), out=out) is out and out == np.argmax(A)
 
 
 class Other:

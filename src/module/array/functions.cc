@@ -558,7 +558,10 @@ class Call {
     }
     Ref result = Ref::steal(PyObject_Call(fn_.implementation, args.get(), kwargs.get()));
     if (!result) return nullptr;
-    return wrap(result.get(), args.get()).release();
+    Ref wrapped = wrap(result.get(), args.get());
+    if (!wrapped || !out_) return wrapped.release();
+    if (!store(wrapped.get())) return nullptr;
+    return Py_NewRef(out_);
   }
 
  private:
@@ -662,10 +665,19 @@ class Call {
     } else {
       switch (role) {
         case Role::Out:
+          // A plain result goes into a plain ndarray as NumPy puts it there. A result
+          // with a unit is made as usual and then converted into a QuarmelArray out
+          // (store): NumPy writing into out's values would skip the conversion.
           if (s.object == Py_None) return Ref::borrow(s.object);
+          if (fn_.entry->rule == Rule::Plain ? is_ndarray(s.object) : is_quarmel_array(s.object)) {
+            if (fn_.entry->rule == Rule::Plain) return Ref::borrow(s.object);
+            out_ = s.object;
+            return Ref::borrow(Py_None);
+          }
           PyErr_SetString(PyExc_TypeError,
-                          "out= is not supported with QuarmelArray operands: the result is "
-                          "always a new array");
+                          fn_.entry->rule == Rule::Plain
+                              ? "out= takes an ndarray here: the result has no unit"
+                              : "out= takes a QuarmelArray here: the result has a unit");
           break;
         case Role::Refused:
           PyErr_Format(PyExc_TypeError,
@@ -679,6 +691,38 @@ class Call {
     }
     if (!out) raise_in(name_of(s));
     return out;
+  }
+
+  // The result converted into out's unit and copied into out's values (broadcast as
+  // NumPy's out= is): TypeError when the dimensions differ, NumPy's error when the
+  // shapes do not fit or out is read-only.
+  bool store(PyObject* result) {
+    ArrayObject* out = as_array(out_);
+    unit::UnitRef unit;
+    Ref values;
+    if (is_quarmel_array(result)) {
+      unit = as_array(result)->unit;
+      values = Ref::borrow(reinterpret_cast<PyObject*>(as_array(result)->values));
+    } else if (is_quarmel(result)) {
+      auto operand = quantity::coerce_unit_operand(result);
+      if (!operand) return false;
+      unit = std::move(operand->quantity.unit);
+      Ref number = Ref::steal(PyFloat_FromDouble(operand->quantity.value));
+      if (!number) return false;
+      values = float64_values(number.get(), false);
+      if (!values) return false;
+    } else {
+      PyErr_SetString(PyExc_TypeError, "out= takes one array result only");
+      return false;
+    }
+    auto c = core::plan_conversion(*unit, *out->unit);
+    if (!c) {
+      raise_failure(c);
+      return raise_in("out") != nullptr;
+    }
+    Ref converted = convert_values(reinterpret_cast<PyArrayObject*>(values.get()), *c);
+    if (!converted) return false;
+    return PyArray_CopyInto(out->values, reinterpret_cast<PyArrayObject*>(converted.get())) == 0;
   }
 
   // The object given for a parameter, by keyword or by position; null when not given.
@@ -834,6 +878,7 @@ class Call {
   std::vector<int> each_;  // the groups of the "each" operands, in order
   std::vector<Slot> positional_;
   std::vector<Slot> keywords_;
+  PyObject* out_ = nullptr;  // a QuarmelArray given as out= (borrowed from the call)
 };
 
 // Whether every type taking part is one this protocol knows: ndarrays (subclasses too),
