@@ -44,4 +44,29 @@ inline constexpr const char* kArray =
     "    >>> np.asarray(QuarmelArray([1.0, 2.0], \"m\"))\n"
     "    array([1., 2.])\n";
 
+// NumPy's array functions (functions.cc).
+inline constexpr const char* kArrayFunction =
+    "NumPy's array-function protocol: np.concatenate, np.mean, np.dot ... on QuarmelArrays.\n\n"
+    "Each supported function has a unit rule. Operands that are values of one kind\n"
+    "(concatenate's arrays, where's x and y, clip's bounds, interp's x and xp) are\n"
+    "converted into the first quantity's unit (TypeError when the dimensions differ; a\n"
+    "plain number or array among them counts as dimensionless, as for Quarmel), NumPy's\n"
+    "own implementation runs on the plain values, and the result gets the rule's unit:\n"
+    "the same unit (sum, mean, sort, reshape ...), none (argsort, isclose, nonzero ...),\n"
+    "the unit squared (var), to the number of factors (prod), products (dot, einsum,\n"
+    "cross, trapezoid), quotients (gradient) or 1/unit (linalg.inv). Reductions use\n"
+    "NumPy's pairwise summation. An operand already in the reference unit is used as\n"
+    "stored. Parameters that are not values (axis, indices, percentile's q) take plain\n"
+    "numbers or dimensionless quantities; weights count in their own unit. meshgrid keeps\n"
+    "each axis's unit; polyfit returns plain coefficients of the values in x's and y's own\n"
+    "units (x**k's coefficient counts in y_unit / x_unit**k). out= takes a QuarmelArray,\n"
+    "into whose unit the result is converted (an ndarray for results without unit).\n"
+    "fft.fft (complex) and cumprod (a unit per element) are refused. A function without\n"
+    "a rule raises TypeError naming it; an array type other than ndarray gets\n"
+    "NotImplemented.\n\n"
+    "Example:\n"
+    "    >>> import numpy as np\n"
+    "    >>> np.concatenate([QuarmelArray([1.0], \"km\"), QuarmelArray([500.0], \"m\")])\n"
+    "    [1.  0.5] [km]\n";
+
 }  // namespace quarmel::module::array::doc
