@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarmel::array {
 
 namespace {
@@ -173,8 +177,38 @@ QUARMEL_CLONED void absolute(In in, Out out, std::size_t n) noexcept {
   map1(in, out, n, [](double v) { return std::fabs(v); });
 }
 
+// The IEEE square root, as the processor's instruction gives it (what NumPy's np.sqrt
+// computes). std::sqrt must also set errno for a negative value, which keeps the compiler
+// from vectorising a loop around it; the instruction alone gives the same correctly
+// rounded root. Written with SSE2, part of every x86-64 processor.
+inline double ieee_sqrt(double v) noexcept {
+#if defined(__SSE2__)
+  const __m128d x = _mm_set_sd(v);
+  return _mm_cvtsd_f64(_mm_sqrt_sd(x, x));
+#else
+  return std::sqrt(v);
+#endif
+}
+
 QUARMEL_CLONED void square_root(const Conversion& c, In in, Out out, std::size_t n) noexcept {
-  map1_converted(c, in, out, n, [](double v) { return std::sqrt(v); });
+#if defined(__SSE2__)
+  if (!c.shift && in.step == kDouble && out.step == kDouble) {
+    // Two at a time, the root then the conversion's product and quotient in the scalar
+    // order: (from_scale x root) / to_scale.
+    const auto* src = reinterpret_cast<const double*>(in.data);
+    auto* dst = reinterpret_cast<double*>(out.data);
+    const __m128d from = _mm_set1_pd(c.from_scale);
+    const __m128d to = _mm_set1_pd(c.to_scale);
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+      const __m128d root = _mm_sqrt_pd(_mm_loadu_pd(src + i));
+      _mm_storeu_pd(dst + i, _mm_div_pd(_mm_mul_pd(from, root), to));
+    }
+    for (; i < n; ++i) dst[i] = c.scaled(ieee_sqrt(src[i]));
+    return;
+  }
+#endif
+  map1_converted(c, in, out, n, [](double v) { return ieee_sqrt(v); });
 }
 
 void cube_root(const Conversion& c, In in, Out out, std::size_t n) noexcept {
