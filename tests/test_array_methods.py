@@ -32,7 +32,8 @@ UNITS = ["m", "km/hr", "degree Celsius", "°F", "mm/m", "kg.m2.W/s2.J", "m/ft", 
 
 
 def unit_id(u):
-    return u if isinstance(u, str) else f"corpus{_CORPUS_UNITS.index(u)}"
+    return u if isinstance(u, str) else \
+        f"corpus{next(i for i, q in enumerate(_CORPUS_UNITS) if q is u)}"
 
 
 def array_of(unit, values=VALUES):
@@ -112,7 +113,7 @@ def test_the_values_cover_what_rounding_and_conversion_can_change():
 
 
 SHAPES = {
-    "0-d": lambda v: v[3],
+    "0-d": lambda v: v[3:4].reshape(()),
     "empty": lambda v: v[:0],
     "2-d": lambda v: v[:24].reshape(4, 6),
     "strided": lambda v: v[::3],
@@ -130,8 +131,7 @@ def test_every_layout_gives_the_elements_of_the_scalar_method(shape, name):
     values = SHAPES[shape](np.array(VALUES))
     a = QuarmelArray(values, "km/hr")
     assert array_outcome(fn, a) == per_element(fn, a)
-    # the source array is read, never written
-    assert a.value is values or np.shares_memory(a.value, values) or values.size == 0
+    assert np.shares_memory(a.value, values) or values.size == 0  # no copy was needed
 
 
 @pytest.mark.parametrize("name", ["round()", "round_sfig(3)", "simplify"])
@@ -140,10 +140,11 @@ def test_methods_leave_the_array_and_its_views_as_they_were(name):
     a = QuarmelArray(values, "mm/m")  # a unit that normalises away
     view = a[1:]
     before = values.copy()
+    texts = str(a), str(view)
     r = ELEMENTWISE[name](a)
     assert r is not a and not np.shares_memory(r.value, values)
     assert values.view("u8").tolist() == before.view("u8").tolist()
-    assert str(a) == "[ 1000.  2500.    -0.] [mm/m]" and str(view) == "[2500.   -0.] [mm/m]"
+    assert (str(a), str(view)) == texts and texts[0].endswith(" [mm/m]")
 
 
 @pytest.mark.parametrize("ndigits, error", [
@@ -206,7 +207,7 @@ def test_text_forms_print_the_normalised_values_and_unit_as_the_scalar_does(meth
 
 def test_text_forms_match_the_scalar_examples_and_do_not_change_the_array():
     a = QuarmelArray([1.0], "kg.m2.W/s2.J")
-    assert a.latex() == "[1.]~" + (Quarmel.unit("kg.m2.W/s2.J")).latex().split("~")[1]
+    assert a.latex() == "[1.]~" + (Quarmel.unit("kg.m2.W/s2.J")).latex().split("~", 1)[1]
     assert a.descriptive() == "[1.] [kilogram.meter2.watt/joule.second2]"
     b = QuarmelArray([1000.0, 2000.0], "mm/m")
     assert b.descriptive() == "[1. 2.] []" and b.latex() == "[1. 2.]~\\mathrm{}"

@@ -310,6 +310,13 @@ DAMAGED = {
     "int short": (replaced(S, 4, int.from_bytes(S[4][8:] + b"\1", "little")), ValueError,
                   f"bytes hold {SIZE_BYTES - 8} bytes"),
     "int zero": (replaced(S, 4, 0), ValueError, "below a top byte 1"),
+    # 8 x 2**61 bytes wraps to 0 bits in 64-bit arithmetic: the int 1 must not pass for it
+    "int for a shape that wraps": (replaced(replaced(S, 1, (2**58,)), 4, 1), ValueError,
+                                   "bytes hold 0 bytes where the shape needs 2305843009213693952"),
+    "text for a huge shape": (replaced(replaced(S, 1, (2**58,)), 4, ""), ValueError,
+                              "values text holds 0 characters"),
+    "bytes for a huge shape": (replaced(replaced(S, 1, (2**57, 2)), 4, b""), ValueError,
+                               "values hold 0 bytes"),
     "text length": (replaced(S, 4, base64.b64encode(S[4]).decode()[:-4]), ValueError,
                     "characters where the shape needs 344"),
     "text not base64": (replaced(S, 4, "*" * 344), ValueError, "values text must be base64"),

@@ -303,14 +303,15 @@ Ref values_from_int(PyObject* data, const Shape& shape, bool fortran) {
   if (!bits) return Ref();
   const unsigned long long count = PyLong_AsUnsignedLongLong(bits.get());
   if (count == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return Ref();
-  // The top byte is 1: exactly 8 x bytes + 1 bits.
-  const unsigned long long needed_minus_one = static_cast<unsigned long long>(shape.bytes) * 8u;
-  if (count == 0 || count - 1 != needed_minus_one) {
-    const Py_ssize_t got = count == 0 ? -1 : Py_ssize_t((count - 1) / 8);
-    bad(PyExc_ValueError,
-        count == 0 || (count - 1) % 8 != 0
-            ? std::string("values int must hold the values' bytes below a top byte 1")
-            : byte_mismatch("values int's bytes", got, shape.bytes));
+  // The top byte is 1: exactly 8 x bytes + 1 bits. Compared by division, so that no
+  // product can wrap around whatever the shape claims.
+  if (count == 0 || (count - 1) % 8 != 0) {
+    bad(PyExc_ValueError, "values int must hold the values' bytes below a top byte 1");
+    return Ref();
+  }
+  const unsigned long long got = (count - 1) / 8;
+  if (got != static_cast<unsigned long long>(shape.bytes)) {
+    bad(PyExc_ValueError, byte_mismatch("values int's bytes", Py_ssize_t(got), shape.bytes));
     return Ref();
   }
   Ref bytes = Ref::steal(PyObject_CallMethod(data, "to_bytes", "ns", shape.bytes + 1, "little"));
