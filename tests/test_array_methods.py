@@ -249,7 +249,8 @@ def test_format_formats_each_element_as_quarmel_formats_its_number(spec, unit):
 def test_format_reads_as_documented():
     assert f"{QuarmelArray([1.0, 2.0], 'km'):.2f}" == "[1.00 2.00] [km]"
     assert format(QuarmelArray([1.0, 2.0], "kg.m2.W/s2.J"), ".1f") == "[1.0 2.0] [W]"
-    assert format(QuarmelArray([[1.0, 2.0], [3.0, 4.0]], "m"), ".1f") == "[[1.0 2.0]\n [3.0 4.0]] [m]"
+    square = QuarmelArray([[1.0, 2.0], [3.0, 4.0]], "m")
+    assert format(square, ".1f") == "[[1.0 2.0]\n [3.0 4.0]] [m]"
     assert format(QuarmelArray(np.array(2.0), "m"), ".2f") == "2.00 [m]"
     a = QuarmelArray([1.0, 2.0], "mm/m")
     assert format(a, "") == str(a) and f"{a}" == str(a)

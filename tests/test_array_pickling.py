@@ -73,7 +73,8 @@ def test_every_protocol_round_trips_every_kind_of_unit(protocol, unit):
 
 def test_the_layouts_cover_what_a_pickler_must_make_contiguous():
     assert not array("strided").value.flags.c_contiguous
-    assert array("fortran").value.flags.f_contiguous and not array("fortran").value.flags.c_contiguous
+    fortran = array("fortran").value.flags
+    assert fortran.f_contiguous and not fortran.c_contiguous
     assert not array("read-only").value.flags.writeable
     assert array("0-d").ndim == 0 and array("zero in 3-d").size == 0
     bits = VALUES.view("u8")
@@ -242,7 +243,7 @@ def test_the_unit_travels_as_the_scalar_writes_it_or_abbreviated(unit):
     if len(unit_state) == 3:  # carried dimensions and scale, as the scalar carries them
         assert unit_state[:2] == scalar[3:5]
     assert len(unit_state) in (1, 3) and len(units) == len(scalar[5])
-    for entry, full in zip(units, scalar[5]):
+    for entry, full in zip(units, scalar[5], strict=True):
         assert entry == full or entry == (full[0], full[5])
         if len(entry) == 2:  # only a unit equal in every field to the catalogue's
             catalogue = state_of(Quarmel.unit(full[0]))[5]
@@ -289,8 +290,9 @@ DAMAGED = {
     "product overflows": (replaced(S, 1, (2**31, 2**31)), ValueError, "shape is too large"),
     "overflow beside a zero": (replaced(S, 1, (0, 2**40, 2**40)), ValueError, "too large"),
     "too many dims": (replaced(S, 1, (1,) * 65), ValueError, "at most 64 dimensions"),
-    "shape too big for bytes": (replaced(S, 1, (10**12,)), ValueError,
-                                f"values hold {SIZE_BYTES} bytes where the shape needs 8000000000000"),
+    "shape too big for bytes": (
+        replaced(S, 1, (10**12,)), ValueError,
+        f"values hold {SIZE_BYTES} bytes where the shape needs 8000000000000"),
     "shape too small": (replaced(S, 1, (4, 7)), ValueError, f"values hold {SIZE_BYTES} bytes"),
     "order": (replaced(S, 2, "K"), ValueError, "order must be 'C' or 'F', not 'K'"),
     "order not text": (replaced(S, 2, None), TypeError, "order must be a str"),

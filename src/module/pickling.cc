@@ -400,8 +400,8 @@ PyObject* reconstruct_quarmel(PyObject* state) {
   if (!expect_tuple(state, "a Quarmel state", kQuarmelItems)) return nullptr;
   QuarmelRecord record;
   if (!read_bits(PyTuple_GET_ITEM(state, 2), "value", record.value)) return nullptr;
-  auto unit = read_unit(PyTuple_GET_ITEM(state, 3), PyTuple_GET_ITEM(state, 4),
-                        PyTuple_GET_ITEM(state, 5));
+  auto unit =
+      read_unit(PyTuple_GET_ITEM(state, 3), PyTuple_GET_ITEM(state, 4), PyTuple_GET_ITEM(state, 5));
   if (!unit) return nullptr;
   record.unit = std::move(*unit);
   return new_quarmel(std::move(record));

@@ -1,5 +1,7 @@
 // Pickling of QuarmelArray: the values as little-endian float64 bytes in the form each
 // protocol writes compactly, the unit as Quarmel's pickles carry it, and the checked way back.
+#include "module/pickling.hh"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "module/array/method_docstrings.hh"
 #include "module/array/methods.hh"
 #include "module/names.hh"
-#include "module/pickling.hh"
 
 namespace quarmel::module::array {
 
@@ -80,7 +81,8 @@ std::optional<Block> contiguous_block(PyArrayObject* values) {
     Ref swapped =
         Ref::steal(PyArray_NewCopy(block.ndarray(), block.fortran ? NPY_FORTRANORDER : NPY_CORDER));
     if (!swapped) return std::nullopt;
-    Ref done = Ref::steal(PyArray_Byteswap(reinterpret_cast<PyArrayObject*>(swapped.get()), NPY_TRUE));
+    Ref done =
+        Ref::steal(PyArray_Byteswap(reinterpret_cast<PyArrayObject*>(swapped.get()), NPY_TRUE));
     if (!done) return std::nullopt;
     block.array = std::move(swapped);
   }
@@ -150,8 +152,8 @@ PyObject* reduce_with_protocol(ArrayObject* self, int protocol) {
                                        block->fortran ? "F" : "C", kDtype, values.release(),
                                        unit.release()));
   if (!state) return nullptr;
-  Ref helper = Ref::steal(PyObject_GetAttr(reinterpret_cast<PyObject*>(Py_TYPE(self)),
-                                           interned_names().reconstruct));
+  Ref helper = Ref::steal(
+      PyObject_GetAttr(reinterpret_cast<PyObject*>(Py_TYPE(self)), interned_names().reconstruct));
   if (!helper) return nullptr;
   return Py_BuildValue("(N(N))", helper.release(), state.release());
 }
@@ -204,7 +206,8 @@ bool read_shape(PyObject* o, Shape& out) {
       bad(PyExc_ValueError, where + " must not be negative");
       return false;
     }
-    if (overflow > 0 || dim > kMaxBytes || __builtin_mul_overflow(product, Py_ssize_t(dim == 0 ? 1 : dim), &product)) {
+    if (overflow > 0 || dim > kMaxBytes ||
+        __builtin_mul_overflow(product, Py_ssize_t(dim == 0 ? 1 : dim), &product)) {
       bad(PyExc_ValueError, "shape is too large: its values would need more than " +
                                 std::to_string(kMaxBytes) + " bytes");
       return false;
@@ -250,9 +253,8 @@ bool read_text_equal(PyObject* o, const char* what, std::initializer_list<const 
 
 // A new array of the shape and order, holding `bytes` (little-endian float64 values).
 Ref array_of_bytes(const Shape& shape, bool fortran, const char* bytes) {
-  Ref out = Ref::steal(
-      PyArray_Empty(shape.nd, const_cast<npy_intp*>(shape.dims), PyArray_DescrFromType(NPY_DOUBLE),
-                    fortran ? 1 : 0));
+  Ref out = Ref::steal(PyArray_Empty(shape.nd, const_cast<npy_intp*>(shape.dims),
+                                     PyArray_DescrFromType(NPY_DOUBLE), fortran ? 1 : 0));
   if (!out) return Ref();
   auto* a = reinterpret_cast<PyArrayObject*>(out.get());
   if (shape.bytes > 0) std::memcpy(PyArray_DATA(a), bytes, std::size_t(shape.bytes));
@@ -354,10 +356,10 @@ Ref values_from_base64(PyObject* data, const Shape& shape, bool fortran) {
     return Ref();
   }
   if (!PyBytes_Check(decoded.get()) || PyBytes_GET_SIZE(decoded.get()) != shape.bytes) {
-    bad(PyExc_ValueError, byte_mismatch("values text's bytes", PyBytes_Check(decoded.get())
-                                                                  ? PyBytes_GET_SIZE(decoded.get())
-                                                                  : -1,
-                                        shape.bytes));
+    bad(PyExc_ValueError,
+        byte_mismatch("values text's bytes",
+                      PyBytes_Check(decoded.get()) ? PyBytes_GET_SIZE(decoded.get()) : -1,
+                      shape.bytes));
     return Ref();
   }
   return array_of_bytes(shape, fortran, PyBytes_AS_STRING(decoded.get()));

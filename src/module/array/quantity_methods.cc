@@ -41,8 +41,8 @@ PyMethodDef noargs_entry() {
 PyObject* converted_array(ArrayObject* self, unit::UnitRef to) {
   auto c = core::plan_conversion(*self->unit, *to);
   if (!c) return raise_failure(c);
-  Ref values =
-      evaluate1(self->values, [&](In in, Out out, std::size_t n) { kernels::convert(*c, in, out, n); });
+  Ref values = evaluate1(self->values,
+                         [&](In in, Out out, std::size_t n) { kernels::convert(*c, in, out, n); });
   if (!values) return nullptr;
   return new_array(std::move(values), std::move(to));
 }
@@ -63,8 +63,8 @@ std::optional<NormalisedValues> normalised_values(ArrayObject* self) {
     return std::nullopt;
   }
   const core::formula::Conversion c = plan->conversion;
-  Ref values =
-      evaluate1(self->values, [&](In in, Out out, std::size_t n) { kernels::convert(c, in, out, n); });
+  Ref values = evaluate1(self->values,
+                         [&](In in, Out out, std::size_t n) { kernels::convert(c, in, out, n); });
   if (!values) return std::nullopt;
   return NormalisedValues{std::move(values), std::move(plan->unit)};
 }
@@ -156,7 +156,8 @@ PyObject* rounded(ArrayObject* self, Round&& round) {
   auto plan = core::plan_same(self->unit);
   if (!plan) return raise_failure(plan);
   const core::formula::Conversion c = plan->conversion;
-  Ref values = evaluate1(self->values, [&](In in, Out out, std::size_t n) { round(c, in, out, n); });
+  Ref values =
+      evaluate1(self->values, [&](In in, Out out, std::size_t n) { round(c, in, out, n); });
   if (!values) return nullptr;
   return new_array(std::move(values), std::move(plan->unit));
 }
@@ -179,9 +180,10 @@ PyObject* round_sfig(ArrayObject* self, const Args& args) {
   auto n_sig_figs = int32_argument(args[0], "n_sig_figs");
   if (!n_sig_figs) return nullptr;
   const std::int32_t figures = *n_sig_figs;
-  return rounded(self, [figures](const core::formula::Conversion& c, In in, Out out, std::size_t n) {
-    kernels::round_to_significant(c, figures, in, out, n);
-  });
+  return rounded(self,
+                 [figures](const core::formula::Conversion& c, In in, Out out, std::size_t n) {
+                   kernels::round_to_significant(c, figures, in, out, n);
+                 });
 }
 
 // --- format -------------------------------------------------------------------------------------
