@@ -320,3 +320,23 @@ def test_deepcopy_of_a_container_copies_each_array_once():
     box = [a, a]
     copied = copy.deepcopy(box)
     assert copied[0] is copied[1] and copied[0] is not a
+
+
+# -- documentation -------------------------------------------------------------------------------
+
+DOCUMENTED = ["as_base_units", "simplify", "latex", "descriptive", "__round__", "round_sfig",
+              "__format__", "__copy__", "__deepcopy__", "__reduce_ex__", "__reduce__",
+              "_reconstruct"]
+
+
+@pytest.mark.parametrize("name", DOCUMENTED)
+def test_docstring_examples_run_as_shown(name):
+    import doctest
+
+    text = getattr(QuarmelArray, name).__doc__
+    test = doctest.DocTestParser().get_doctest(
+        text, {"QuarmelArray": QuarmelArray, "Quarmel": Quarmel}, name, None, 0)
+    assert test.examples, "every method shows an example"
+    runner = doctest.DocTestRunner()
+    runner.run(test)
+    assert runner.summarize(verbose=False).failed == 0
