@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -68,6 +69,36 @@ Ref unit_entry_of(const unit::UnitEntry& e) noexcept {
 }
 
 Ref version_of() noexcept { return Ref::steal(PyLong_FromLong(kStateVersion)); }
+
+// The catalogue unit a name names (not a symbol or an alias), if any.
+std::optional<unit::SingleUnit> catalogue_unit_named(std::string_view name) {
+  auto found = unit::unit_defs::search_for_unit_name(name);
+  if (found && found->name() == name) return found;
+  return std::nullopt;
+}
+
+bool identical(const unit::UnitDef& a, const unit::UnitDef& b) noexcept;
+
+// With `references`, a unit identical to the catalogue unit of its name travels as
+// (name, exponent): the catalogue gives back every other field.
+Ref units_of(const unit::UnitCollection& u, bool references) {
+  Ref units = Ref::steal(PyTuple_New(Py_ssize_t(u.units.size())));
+  if (!units) return Ref();
+  Py_ssize_t i = 0;
+  for (const unit::UnitEntry& e : u.units) {
+    Ref entry;
+    std::optional<unit::SingleUnit> named;
+    if (references) named = catalogue_unit_named(e.unit.name());
+    if (named && identical(named->def(), e.unit.def())) {
+      entry = tuple_of(text_of(e.unit.name()), bits_of(e.exponent));
+    } else {
+      entry = unit_entry_of(e);
+    }
+    if (!entry) return Ref();
+    PyTuple_SET_ITEM(units.get(), i++, entry.release());
+  }
+  return units;
+}
 
 // (Quarmel._reconstruct, (state,)): the helper is found on the type, so pickle
 // stores it as getattr(Quarmel, "_reconstruct").
@@ -231,7 +262,28 @@ class RepeatedTexts {
   std::size_t repeated_ = 0;
 };
 
-bool read_unit_entry(PyObject* o, const Part& what, RepeatedTexts& texts, unit::UnitEntry& out) {
+// (name, exponent): the catalogue unit of that name.
+bool read_unit_reference(PyObject* o, const Part& what, RepeatedTexts& texts,
+                         unit::UnitEntry& out) {
+  std::string_view name;
+  if (!texts.read(PyTuple_GET_ITEM(o, 0), what.dot("name"), name)) return false;
+  double exponent = 0.0;
+  if (!read_representable(PyTuple_GET_ITEM(o, 1), what.dot("exponent"), exponent)) return false;
+  auto named = catalogue_unit_named(name);
+  if (!named) {
+    bad(PyExc_ValueError,
+        what.dot("name").text() + " '" + std::string(name) + "' names no catalogue unit");
+    return false;
+  }
+  out = unit::UnitEntry{std::move(*named), exponent};
+  return true;
+}
+
+bool read_unit_entry(PyObject* o, const Part& what, RepeatedTexts& texts, unit::UnitEntry& out,
+                     bool references = false) {
+  if (references && PyTuple_Check(o) && PyTuple_GET_SIZE(o) == 2) {
+    return read_unit_reference(o, what, texts, out);
+  }
   if (!expect_tuple(o, what, kUnitItems)) return false;
   unit::UnitDef fields{};
   if (!texts.read(PyTuple_GET_ITEM(o, 0), what.dot("name"), fields.name)) return false;
@@ -304,37 +356,54 @@ bool check_dimensions(const unit::UnitCollection& c) {
   return false;
 }
 
-PyObject* reconstruct_quarmel(PyObject* state) {
-  if (!expect_tuple(state, "a Quarmel state", kQuarmelItems)) return nullptr;
-  QuarmelRecord record;
+// A unit from its three parts (scale, dimensions, units), each checked.
+std::optional<unit::UnitRef> read_unit(PyObject* scale, PyObject* dimensions, PyObject* units,
+                                       bool references = false) {
   unit::UnitCollection collection;
-  if (!read_bits(PyTuple_GET_ITEM(state, 2), "value", record.value)) return nullptr;
-  if (!read_bits(PyTuple_GET_ITEM(state, 3), "scale", collection.scale)) return nullptr;
-  if (!read_dimensions(PyTuple_GET_ITEM(state, 4), "dimensions", collection.dimensions)) {
-    return nullptr;
+  // Without carried dimensions and scale (a state that derives them), the entries are
+  // read and checked alone; the caller derives the rest.
+  const bool carried = scale != nullptr;
+  if (carried && !read_bits(scale, "scale", collection.scale)) return std::nullopt;
+  if (carried && !read_dimensions(dimensions, "dimensions", collection.dimensions)) {
+    return std::nullopt;
   }
-  PyObject* units = PyTuple_GET_ITEM(state, 5);
   if (!PyTuple_Check(units)) {
-    return bad(PyExc_TypeError,
-               std::string("units must be a tuple, not '") + Py_TYPE(units)->tp_name + "'");
+    bad(PyExc_TypeError,
+        std::string("units must be a tuple, not '") + Py_TYPE(units)->tp_name + "'");
+    return std::nullopt;
   }
   const Py_ssize_t count = PyTuple_GET_SIZE(units);
   if (std::size_t(count) > unit::kMaxUnits) {
-    return bad(PyExc_ValueError, "units must hold at most " + std::to_string(unit::kMaxUnits) +
-                                     " items, not " + std::to_string(count));
+    bad(PyExc_ValueError, "units must hold at most " + std::to_string(unit::kMaxUnits) +
+                              " items, not " + std::to_string(count));
+    return std::nullopt;
   }
   collection.units.reserve(std::size_t(count));
   RepeatedTexts texts;
   for (Py_ssize_t i = 0; i < count; ++i) {
     unit::UnitEntry entry{unit::base_unit(0), 0.0};
-    if (!read_unit_entry(PyTuple_GET_ITEM(units, i), Part("units").at(i), texts, entry)) {
-      return nullptr;
+    if (!read_unit_entry(PyTuple_GET_ITEM(units, i), Part("units").at(i), texts, entry,
+                         references)) {
+      return std::nullopt;
     }
     collection.units.push_back(std::move(entry));
   }
-  if (!check_distinct(collection.units)) return nullptr;
-  if (!check_dimensions(collection)) return nullptr;
-  record.unit = unit::UnitRef::make(std::move(collection));
+  if (!check_distinct(collection.units)) return std::nullopt;
+  if (!carried) {
+    collection = unit::UnitCollection::from_single_unit_hashmap(std::move(collection.units));
+  }
+  if (!check_dimensions(collection)) return std::nullopt;
+  return unit::UnitRef::make(std::move(collection));
+}
+
+PyObject* reconstruct_quarmel(PyObject* state) {
+  if (!expect_tuple(state, "a Quarmel state", kQuarmelItems)) return nullptr;
+  QuarmelRecord record;
+  if (!read_bits(PyTuple_GET_ITEM(state, 2), "value", record.value)) return nullptr;
+  auto unit =
+      read_unit(PyTuple_GET_ITEM(state, 3), PyTuple_GET_ITEM(state, 4), PyTuple_GET_ITEM(state, 5));
+  if (!unit) return nullptr;
+  record.unit = std::move(*unit);
   return new_quarmel(std::move(record));
 }
 
@@ -359,14 +428,8 @@ PyObject* reconstruct_log_quarmel(PyObject* state) {
 PyObject* reduce_quarmel(QuarmelObject* self) {
   const QuarmelRecord& r = self->record;
   const unit::UnitCollection& u = *r.unit;
-  Ref units = Ref::steal(PyTuple_New(Py_ssize_t(u.units.size())));
+  Ref units = units_of(u, false);
   if (!units) return nullptr;
-  Py_ssize_t i = 0;
-  for (const unit::UnitEntry& e : u.units) {
-    Ref entry = unit_entry_of(e);
-    if (!entry) return nullptr;
-    PyTuple_SET_ITEM(units.get(), i++, entry.release());
-  }
   return reduce_with(tuple_of(version_of(), text_of(kQuarmelKind), bits_of(r.value),
                               bits_of(u.scale), dimensions_of(u.dimensions), std::move(units)));
 }
@@ -384,6 +447,40 @@ PyObject* copy_log_quarmel(LogQuarmelObject* self) {
 }
 PyObject* deepcopy_log_quarmel(LogQuarmelObject* self, const Args&) {
   return copy_log_quarmel(self);
+}
+
+PyObject* invalid_pickle_data(PyObject* exception, const std::string& detail) noexcept {
+  return bad(exception, detail);
+}
+
+namespace {
+
+// Dimensions and scale exactly (bit for bit) what the entries give when they are summed
+// and multiplied up as a collection built from them is.
+bool derivable(const unit::UnitCollection& unit) {
+  const unit::UnitCollection derived = unit::UnitCollection::from_single_unit_hashmap(unit.units);
+  if (!same_bits(derived.scale, unit.scale)) return false;
+  for (std::size_t i = 0; i < unit::single_unit::kDimensionCount; ++i) {
+    if (!same_bits(derived.dimensions[i], unit.dimensions[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Ref unit_state(const unit::UnitCollection& unit) {
+  if (derivable(unit)) return tuple_of(units_of(unit, true));
+  return tuple_of(bits_of(unit.scale), dimensions_of(unit.dimensions), units_of(unit, true));
+}
+
+std::optional<unit::UnitRef> read_unit_state(PyObject* state) {
+  if (PyTuple_Check(state) && PyTuple_GET_SIZE(state) == 1) {
+    // Only the entries: dimensions and scale are derived from them, as they were written.
+    return read_unit(nullptr, nullptr, PyTuple_GET_ITEM(state, 0), true);
+  }
+  if (!expect_tuple(state, "unit", 3)) return std::nullopt;
+  return read_unit(PyTuple_GET_ITEM(state, 0), PyTuple_GET_ITEM(state, 1),
+                   PyTuple_GET_ITEM(state, 2), true);
 }
 
 PyObject* reconstruct(PyObject*, const Args& args) {

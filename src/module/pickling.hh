@@ -1,6 +1,9 @@
 // Pickling and copying of both types: their records as plain Python values, and back.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "module/args.hh"
 #include "module/records.hh"
 
@@ -23,5 +26,18 @@ PyObject* deepcopy_log_quarmel(LogQuarmelObject* self, const Args& args);
 // types. Every part of the state is checked; bad data raises TypeError or
 // ValueError and builds nothing.
 PyObject* reconstruct(PyObject* cls, const Args& args);
+
+// The unit of a QuarmelArray's state: (scale, dimensions, units) as a Quarmel's state
+// carries them, every float as its 64-bit pattern, with two abbreviations that keep
+// pickles of arrays within a couple of hundred bytes besides the values: a unit
+// identical to the catalogue unit of its name travels as (name, exponent) alone, and
+// when the carried dimensions and scale are bit for bit what the entries give, the
+// state is (units,) and the loader derives them the same way.
+Ref unit_state(const unit::UnitCollection& unit);
+// The unit of such a state, with every check the scalar loader makes (and a reference
+// must name a catalogue unit); nothing, with TypeError or ValueError set, for bad data.
+std::optional<unit::UnitRef> read_unit_state(PyObject* state);
+// Raises `exception` with "invalid quarmel pickle data: <detail>"; returns null.
+PyObject* invalid_pickle_data(PyObject* exception, const std::string& detail) noexcept;
 
 }  // namespace quarmel::module

@@ -90,13 +90,7 @@ Outcome round(QuarmelRecord& self, std::optional<std::int32_t> ndigits) {
 Outcome round_sfig(QuarmelRecord& self, std::int32_t n_sig_figs) {
   if (auto done = ss_inpl_internal(self); !done)
     return std::move(done).forward_failure<QuarmelRecord>();
-  const double v = self.value;
-  if (v == 0.0 || !std::isfinite(v)) return with_value(self, NAN);
-  const long long magnitude = static_cast<long long>(std::floor(std::log10(std::fabs(v))));
-  const long long k = static_cast<long long>(n_sig_figs) - 1 - magnitude;
-  const double m = power_of_ten(k);
-  if (m == 0.0 || std::isinf(m)) return with_value(self, NAN);
-  return with_value(self, round_to(v, m));
+  return with_value(self, round_to_significant(self.value, n_sig_figs));
 }
 
 error::Result<double> exp(const QuarmelRecord& self) {

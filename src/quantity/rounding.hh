@@ -32,4 +32,15 @@ inline std::int32_t saturating_int32(double v) noexcept {
 // Halves away from zero, as std::round does.
 inline double round_to(double v, double factor) noexcept { return std::round(factor * v) / factor; }
 
+// v rounded to `n_sig_figs` significant figures: NaN for a zero, infinite or NaN v, and
+// when the power of ten it needs is 0 or infinite.
+inline double round_to_significant(double v, std::int32_t n_sig_figs) noexcept {
+  if (v == 0.0 || !std::isfinite(v)) return NAN;
+  const long long magnitude = static_cast<long long>(std::floor(std::log10(std::fabs(v))));
+  const long long k = static_cast<long long>(n_sig_figs) - 1 - magnitude;
+  const double m = power_of_ten(k);
+  if (m == 0.0 || std::isinf(m)) return NAN;
+  return round_to(v, m);
+}
+
 }  // namespace quarmel::quantity
