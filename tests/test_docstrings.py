@@ -8,6 +8,8 @@ import re
 
 import pytest
 
+import quarmel
+
 from quarmel import LogQuarmel, Quarmel
 
 # The signatures as they were before the methods had any description: (name, text signature,
@@ -45,6 +47,8 @@ QUARMEL_SIGNATURES = [
     ('_reconstruct', '($cls, state)', '(state)', '(state)'),
     ('__array_ufunc__', '($self, ufunc, method, *inputs, **kwargs)',
      '(self, /, ufunc, method, *inputs, **kwargs)', '(ufunc, method, *inputs, **kwargs)'),
+    ('__array_function__', '($self, func, types, args, kwargs)',
+     '(self, /, func, types, args, kwargs)', '(func, types, args, kwargs)'),
 ]
 LOG_QUARMEL_SIGNATURES = [
     ('unit', '($cls, unit_name_or_symbol)', '(unit_name_or_symbol)',
@@ -87,9 +91,10 @@ def parameters(text_signature):
 
 
 def run_examples(doc, name):
-    """Runs the >>> lines of one docstring with the two classes at hand; returns the results."""
+    """Runs the >>> lines of one docstring with the classes at hand; returns the results."""
     test = doctest.DocTestParser().get_doctest(
-        doc, {"Quarmel": Quarmel, "LogQuarmel": LogQuarmel}, name, None, 0)
+        doc, {"Quarmel": Quarmel, "LogQuarmel": LogQuarmel, "QuarmelArray": quarmel.QuarmelArray},
+        name, None, 0)
     runner = doctest.DocTestRunner(optionflags=doctest.REPORT_NDIFF)
     runner.run(test)
     return runner.summarize(verbose=False)
@@ -129,7 +134,7 @@ def test_public_method_says_what_it_takes_returns_and_raises(cls, name, text):
 
 @pytest.mark.parametrize("cls, name, text", PUBLIC, ids=PUBLIC_IDS)
 def test_docstring_examples_run_as_shown(cls, name, text):
-    if name == "__array_ufunc__":
+    if name in ("__array_ufunc__", "__array_function__"):
         pytest.importorskip("numpy")  # NumPy's protocol: its examples need NumPy
     failed, attempted = run_examples(getattr(cls, name).__doc__, f"{cls.__name__}.{name}")
     assert attempted > 0

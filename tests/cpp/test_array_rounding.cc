@@ -21,10 +21,27 @@ namespace {
 using quantity::QuarmelRecord;
 
 const double kValues[] = {
-    0.0, -0.0, 1.0, 2.5, -2.5, 1.2345, 12345.6, 0.00123456, 1e22, 1e23, 1e300, -1e-300,
-    5e-324, std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
-    -std::numeric_limits<double>::infinity(), std::bit_cast<double>(0xFFF8'0000'0000'1234ull),
-    std::bit_cast<double>(0x7FF8'0000'0000'00ABull), 1.0 / 3.0, 999.9999999, -7.25e-5,
+    0.0,
+    -0.0,
+    1.0,
+    2.5,
+    -2.5,
+    1.2345,
+    12345.6,
+    0.00123456,
+    1e22,
+    1e23,
+    1e300,
+    -1e-300,
+    5e-324,
+    std::numeric_limits<double>::max(),
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(),
+    std::bit_cast<double>(0xFFF8'0000'0000'1234ull),
+    std::bit_cast<double>(0x7FF8'0000'0000'00ABull),
+    1.0 / 3.0,
+    999.9999999,
+    -7.25e-5,
 };
 
 std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }

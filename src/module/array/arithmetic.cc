@@ -106,8 +106,20 @@ PyObject* array_binary(BinaryOp op, const Operand& self, const Operand& other, S
     case BinaryOp::Power: {
       const Operand& base = left;
       const Operand& exponent = right;
-      if (exponent.is_array()) return power_each(base, exponent);
-      auto p = core::unitless_value(exponent.record());
+      if (exponent.is_array() && PyArray_NDIM(exponent.ndarray()) > 0) {
+        return power_each(base, exponent);
+      }
+      // A 0-d array of exponents is one exponent, as NumPy broadcasts it.
+      core::QuarmelRecord single = exponent.record();
+      if (exponent.is_array())
+        single.value = *static_cast<const double*>(PyArray_DATA(exponent.ndarray()));
+      if (!base.is_array()) {
+        // A Quarmel to a 0-d array's power: the scalar's result, as a 0-d array.
+        auto r = core::power(base.record(), single);
+        if (!r) return raise_failure(r);
+        return wrap(detail::zero_dimensional(r->value), std::move(r->unit));
+      }
+      auto p = core::unitless_value(single);
       if (!p) return raise_failure(p);
       auto plan = core::plan_power(base.unit, *p);
       if (!plan) return raise_failure(plan);
@@ -242,6 +254,22 @@ PyObject* nb_absolute(PyObject* a) noexcept {
     return wrap(evaluate1(self->values,
                           [](In in, Out out, std::size_t n) { kernels::absolute(in, out, n); }),
                 self->unit);
+  });
+}
+
+PyObject* nb_matrix_multiply(PyObject* a, PyObject* b) noexcept {
+  return boundary([&]() -> PyObject* {
+    // Operands of other kinds get NotImplemented, as from the other slots; ours go to
+    // np.matmul, whose ufunc protocol holds the unit rule.
+    for (PyObject* o : {a, b}) {
+      if (!slot_operand(o)) return PyErr_Occurred() ? nullptr : new_not_implemented();
+    }
+    Ref numpy = Ref::steal(PyImport_ImportModule("numpy"));
+    if (!numpy) return nullptr;
+    Ref matmul = Ref::steal(PyObject_GetAttrString(numpy.get(), "matmul"));
+    if (!matmul) return nullptr;
+    PyObject* args[] = {a, b};
+    return PyObject_Vectorcall(matmul.get(), args, 2, nullptr);
   });
 }
 

@@ -22,6 +22,7 @@ PyObject* nb_subtract(PyObject* a, PyObject* b) noexcept;
 PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept;
 PyObject* nb_true_divide(PyObject* a, PyObject* b) noexcept;
 PyObject* nb_power(PyObject* a, PyObject* b, PyObject* modulus) noexcept;
+PyObject* nb_matrix_multiply(PyObject* a, PyObject* b) noexcept;
 PyObject* nb_negative(PyObject* a) noexcept;
 PyObject* nb_positive(PyObject* a) noexcept;
 PyObject* nb_absolute(PyObject* a) noexcept;

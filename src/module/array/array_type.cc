@@ -427,6 +427,7 @@ PyType_Spec* type_spec() {
       {Py_nb_multiply,        function_pointer(nb_multiply)},
       {Py_nb_true_divide,     function_pointer(nb_true_divide)},
       {Py_nb_power,           function_pointer(nb_power)},
+      {Py_nb_matrix_multiply, function_pointer(nb_matrix_multiply)},
       {0, nullptr},
   };
   // clang-format on

@@ -932,7 +932,27 @@ PyObject* array_function(ArrayObject*, const Args& a) {
   return Call(*fn, args, a[3]).run();
 }
 
+constexpr MethodSpec kQuarmelArrayFunction{"Quarmel", "__array_function__", Kind::Instance, kParams,
+                                           doc::kArrayFunction};
+
+// The same protocol on a Quarmel (np.linspace(q1, q2), np.clip(a, q1, q2)): NumPy is
+// imported when it calls this, though an array may not have loaded its C API yet.
+PyObject* quarmel_array_function(PyObject*, PyObject* const* args, Py_ssize_t nargsf,
+                                 PyObject* kwnames) noexcept {
+  Args matched;
+  if (!match_arguments(kQuarmelArrayFunction, args, nargsf, kwnames, matched)) return nullptr;
+  return boundary([&]() -> PyObject* {
+    if (!ensure_numpy()) return nullptr;
+    return array_function(nullptr, matched);
+  });
+}
+
 }  // namespace
+
+PyMethodDef function_method_def() {
+  return method_def(kQuarmelArrayFunction, function_pointer(quarmel_array_function),
+                    METH_FASTCALL | METH_KEYWORDS);
+}
 
 void add_function_methods(std::vector<PyMethodDef>& methods) {
   methods.push_back(method_entry<kArrayFunction, array_function>());

@@ -10,4 +10,8 @@ namespace quarmel::module::array {
 // loaded when NumPy first calls the method (NumPy is imported by then).
 PyMethodDef ufunc_method_def();
 
+// The method-table entry of Quarmel's __array_function__ (functions.cc): the same table
+// of unit rules as QuarmelArray's.
+PyMethodDef function_method_def();
+
 }  // namespace quarmel::module::array

@@ -98,6 +98,7 @@ std::vector<PyMethodDef> make_methods() {
       // NumPy's ufuncs on a Quarmel (np.sqrt(q), ndarray * q) give quantities, never
       // object arrays. NumPy itself is loaded only when NumPy calls this.
       module::array::ufunc_method_def(),
+      module::array::function_method_def(),
       PyMethodDef{nullptr, nullptr, 0, nullptr},
   };
 }
