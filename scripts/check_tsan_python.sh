@@ -70,13 +70,24 @@ export PYTHONPATH="$build:$site:$numpy_site"
 export TSAN_OPTIONS="exitcode=0 second_deadlock_stack=1 log_path=$reports_dir/report suppressions=$suppressions"
 # The module declares that it runs without the GIL: importing it must not turn it on, or
 # every race below would be kept out by the lock and the check would pass unseen.
-"${run[@]}" "$python" -c 'import sys, quarmel
-assert not sys._is_gil_enabled(), "importing quarmel enabled the GIL"' || status=1
+# With exitcode=0 a process that ThreadSanitizer itself ends (a crash, "nested bug") exits
+# with 0 too: each run must also print what shows that it got to its end.
+imported=$("${run[@]}" "$python" -c 'import sys, quarmel
+assert not sys._is_gil_enabled(), "importing quarmel enabled the GIL"
+print("imported without the GIL")') || status=1
+if [ "$imported" != "imported without the GIL" ]; then
+  echo "importing quarmel did not end normally (ThreadSanitizer's reports: $reports_dir)" >&2
+  status=1
+fi
 code=0
 "${run[@]}" "$python" -m pytest -q -p no:cacheprovider -rs "${tests[@]}" 2>&1 | tee "$log" ||
   code=$?
 [ $code -ne 5 ] || echo "no tests were collected from: ${tests[*]}" >&2
 [ $code -eq 0 ] || status=1
+if ! grep -Eq '[0-9]+ (passed|failed|skipped)' "$log"; then
+  echo "pytest ended without its summary line" >&2
+  status=1
+fi
 
 # Whose race it was: a report with a frame in the extension is quarmel's to fix.
 cat "$reports_dir"/report.* >"$ci_dir/tsan-python-reports.txt" 2>/dev/null || true
@@ -87,6 +98,13 @@ ours=$(awk '/WARNING: ThreadSanitizer/ { inside = 1; mine = 0 }
   END { print n + 0 }' "$ci_dir/tsan-python-reports.txt")
 echo "ThreadSanitizer reports: $reports, with a quarmel frame: $ours" \
   "(all of them: $ci_dir/tsan-python-reports.txt)"
+# An error of ThreadSanitizer's own (a crash it caught, a fault inside its runtime) ended
+# a process, whoever's it was.
+if grep -q "ERROR: ThreadSanitizer\|ThreadSanitizer: nested bug" "$ci_dir/tsan-python-reports.txt"; then
+  grep -A12 "ERROR: ThreadSanitizer\|ThreadSanitizer: nested bug" "$ci_dir/tsan-python-reports.txt" |
+    head -60
+  status=1
+fi
 if [ "$ours" -gt 0 ]; then
   awk '/WARNING: ThreadSanitizer/ { inside = 1; mine = 0; block = "" }
     inside { block = block $0 "\n" }
