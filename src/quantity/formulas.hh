@@ -3,9 +3,30 @@
 // same order, so an element of an array result is the bits the scalar gives for it.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "unit/collection.hh"
 
 namespace quarmel::quantity::formula {
+
+// IEEE leaves open which NaN the sum or product of two NaNs carries. x86 gives its first
+// source operand's, and a compiler may swap the operands of a commutative operation, so
+// a vectorised loop and the scalar code could give different payloads for the same two
+// NaNs. These give the written first operand's NaN, quieted as the hardware quiets it;
+// with one NaN or none the hardware's result is already fixed by the operands.
+inline double quieted(double nan) noexcept {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(nan) | 0x0008'0000'0000'0000u);
+}
+inline double times(double x, double y) noexcept {
+  const double r = x * y;
+  return std::isnan(x) ? quieted(x) : r;
+}
+inline double plus(double x, double y) noexcept {
+  const double r = x + y;
+  return std::isnan(x) ? quieted(x) : r;
+}
 
 // An offset moves the zero of a plain temperature only: both sides one unit to the
 // first power, with different offsets. °C², 1/°C or °F^0.5 measure differences or
@@ -29,9 +50,9 @@ struct Conversion {
 
   // Evaluated in exactly this order: product, subtraction, addition, division.
   double shifted(double v) const noexcept {
-    return (to_offset + (v * from_scale - from_offset)) / to_scale;
+    return plus(to_offset, times(v, from_scale) - from_offset) / to_scale;
   }
-  double scaled(double v) const noexcept { return (from_scale * v) / to_scale; }
+  double scaled(double v) const noexcept { return times(from_scale, v) / to_scale; }
   double operator()(double v) const noexcept { return shift ? shifted(v) : scaled(v); }
 };
 
@@ -51,7 +72,7 @@ inline Conversion conversion(const unit::UnitCollection& from,
 // The other operand of a sum or difference counted in self's scale; offsets take no
 // part, as for a difference.
 inline double in_scale(double other_value, double other_scale, double self_scale) noexcept {
-  return (other_scale * other_value) / self_scale;
+  return times(other_scale, other_value) / self_scale;
 }
 
 }  // namespace quarmel::quantity::formula
