@@ -53,7 +53,8 @@ def test_copy_true_makes_own_memory():
 
 
 @pytest.mark.parametrize("values", [
-    [1, 2, 3], [True, False], np.array([1, 2], dtype=np.int8), np.array([0.1, 2.5], dtype=np.float32),
+    [1, 2, 3], [True, False], np.array([1, 2], dtype=np.int8),
+    np.array([0.1, 2.5], dtype=np.float32),
     np.array([7], dtype=np.uint64), np.array([1.5, -2.0], dtype=">f8"), range(3), 4.25, 7,
 ])
 def test_real_numbers_become_float64(values):
@@ -275,7 +276,7 @@ def test_elements_cannot_be_deleted():
         del a[0]
 
 
-# -- text, NumPy conversion, truth, hashing ---------------------------------------------------------
+# -- text, NumPy conversion, truth, hashing -------------------------------------------------------
 
 @pytest.mark.parametrize(("values", "unit", "text"), [
     ([1.0, 2.0, 3.0], "km/hr", "[1. 2. 3.] [km/hr]"), ([], "m", "[] [m]"),
@@ -331,7 +332,7 @@ def test_arrays_are_unhashable():
         hash(QuarmelArray([1.0], "m"))
 
 
-# -- operands of other kinds ------------------------------------------------------------------------
+# -- operands of other kinds ----------------------------------------------------------------------
 
 class Unknown:
     pass
@@ -373,7 +374,7 @@ def test_array_of_exponents_needs_a_base_without_unit():
         QuarmelArray([2.0], "m") ** QuarmelArray([1.0, 2.0])
 
 
-# -- a new unit never lands in shared memory --------------------------------------------------------
+# -- a new unit never lands in shared memory ------------------------------------------------------
 
 @pytest.mark.parametrize(("update", "unit"), [
     (lambda a: a.__mul__(km(2)), "km2"), (lambda a: a.__truediv__(Quarmel.unit("s")), "km/s"),

@@ -14,12 +14,12 @@ import random
 import numpy as np
 import pytest
 
-pytestmark = pytest.mark.filterwarnings("ignore::RuntimeWarning")  # NumPy's, on NaN and inf
-
 from helpers import CORPUS_SEED, bits_of, float_from_bits
 from quarmel import Quarmel, QuarmelArray
 
-# -- the corpus -------------------------------------------------------------------------------------
+pytestmark = pytest.mark.filterwarnings("ignore::RuntimeWarning")  # NumPy's, on NaN and inf
+
+# -- the corpus -----------------------------------------------------------------------------------
 
 NAN_PAYLOADS = [
     0x7FF8_0000_0000_0000,  # the default quiet NaN
@@ -280,7 +280,7 @@ def describe_operand(o):
     return describe(o)
 
 
-# -- the operations ---------------------------------------------------------------------------------
+# -- the operations -------------------------------------------------------------------------------
 
 def _cmp(name):
     return {
@@ -399,7 +399,7 @@ def test_conversions_match_scalar(corpus, scale):
     d.assert_clean()
 
 
-# -- layouts: every path of the element-wise evaluation ---------------------------------------------
+# -- layouts: every path of the element-wise evaluation -------------------------------------------
 
 def layouts():
     """(name, a function of a value list giving an ndarray) of every shape and memory order."""
@@ -410,7 +410,8 @@ def layouts():
         "zero-d": lambda v: np.array(v[5], dtype=np.float64),
         "empty": lambda v: np.array([], dtype=np.float64),
         "empty 2-D": lambda v: np.zeros((0, 3)),
-        "Fortran 2-D": lambda v: np.asfortranarray(np.array(v[:48], dtype=np.float64).reshape(6, 8)),
+        "Fortran 2-D": lambda v: np.asfortranarray(
+            np.array(v[:48], dtype=np.float64).reshape(6, 8)),
         "transposed": lambda v: np.array(v[:48], dtype=np.float64).reshape(8, 6).T,
         "column view": lambda v: np.array(v[:48], dtype=np.float64).reshape(6, 8)[:, 1::3],
         "column (3, 1)": lambda v: np.array(v[:3], dtype=np.float64).reshape(3, 1),
@@ -492,7 +493,7 @@ def test_large_arrays_cover_every_element():
     d.assert_clean()
 
 
-# -- arrays meeting plain ndarrays and Quarmel meeting ndarrays ------------------------------------
+# -- arrays meeting plain ndarrays and Quarmel meeting ndarrays -----------------------------------
 
 # NumPy asks an operand's __array_ufunc__ before the number slots of its right operand run, and
 # a Quarmel takes part in the ufunc protocol only once it defines one: until then
