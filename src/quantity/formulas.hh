@@ -15,7 +15,9 @@ namespace quarmel::quantity::formula {
 // source operand's, and a compiler may swap the operands of a commutative operation, so
 // a vectorised loop and the scalar code could give different payloads for the same two
 // NaNs. These give the written first operand's NaN, quieted as the hardware quiets it;
-// with one NaN or none the hardware's result is already fixed by the operands.
+// with one NaN or none the hardware's result is already fixed by the operands. Only two
+// values meet this way: a unit's scale or offset is a NaN only in a custom unit defined
+// as one, so the conversions below multiply plainly and cost nothing extra.
 inline double quieted(double nan) noexcept {
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(nan) | 0x0008'0000'0000'0000u);
 }
@@ -50,9 +52,9 @@ struct Conversion {
 
   // Evaluated in exactly this order: product, subtraction, addition, division.
   double shifted(double v) const noexcept {
-    return plus(to_offset, times(v, from_scale) - from_offset) / to_scale;
+    return (to_offset + (v * from_scale - from_offset)) / to_scale;
   }
-  double scaled(double v) const noexcept { return times(from_scale, v) / to_scale; }
+  double scaled(double v) const noexcept { return (from_scale * v) / to_scale; }
   double operator()(double v) const noexcept { return shift ? shifted(v) : scaled(v); }
 };
 
@@ -72,7 +74,7 @@ inline Conversion conversion(const unit::UnitCollection& from,
 // The other operand of a sum or difference counted in self's scale; offsets take no
 // part, as for a difference.
 inline double in_scale(double other_value, double other_scale, double self_scale) noexcept {
-  return times(other_scale, other_value) / self_scale;
+  return (other_scale * other_value) / self_scale;
 }
 
 }  // namespace quarmel::quantity::formula
