@@ -573,3 +573,20 @@ def test_quarmel_with_ndarray_matches_scalar(name):
         for nd in plain_ndarrays() + [np.array([]), np.zeros((2, 0))]:
             d.check(name, lambda x, y: BINARY[name](y, x), c, nd)
     d.assert_clean()
+
+
+@pytest.mark.xfail(strict=True, reason=(
+    "a unit whose scale is a NaN: the conversion multiplies two NaNs, and which payload the "
+    "product carries depends on the operand order the compiler picked in each loop"))
+def test_units_with_a_nan_scale_match_scalar():
+    nan_unit = Quarmel.custom("not a number", "nan", float_from_bits(0x7FF8_0000_0000_00AB))
+    d = Differential()
+    first, second = value_sets(CORPUS_SEED - 5)
+    for unit in [nan_unit, nan_unit * Quarmel.unit("m")]:
+        a, b = quarmel_array(first, unit), quarmel_array(second, unit)
+        for name in ["a + c", "a - c", "c - a", "a * c", "a / c"]:
+            for c in [b, 2.0, Quarmel.empty() * 3]:
+                d.check(name, BINARY[name], a, c)
+        for name, f in UNARY.items():
+            d.check(name, f, a)
+    d.assert_clean()
