@@ -132,13 +132,15 @@ inline void compare_with(const Conversion& c, In self, In other, Out out, std::s
 
 QUARMEL_CLONED void add(const SumFormula& f, In self, In other, Out out, std::size_t n) noexcept {
   const SumFormula k = f;
+  using quantity::formula::in_scale;
+  using quantity::formula::plus;
   if (k.result.shift) {
     map2(self, other, out, n, [k](double a, double b) {
-      return k.result.shifted(a + quantity::formula::in_scale(b, k.other_scale, k.self_scale));
+      return k.result.shifted(plus(a, in_scale(b, k.other_scale, k.self_scale)));
     });
   } else {
     map2(self, other, out, n, [k](double a, double b) {
-      return k.result.scaled(a + quantity::formula::in_scale(b, k.other_scale, k.self_scale));
+      return k.result.scaled(plus(a, in_scale(b, k.other_scale, k.self_scale)));
     });
   }
 }
@@ -154,7 +156,8 @@ QUARMEL_CLONED void subtract(const SumFormula& f, Side side, In self, In other, 
 }
 
 QUARMEL_CLONED void multiply(const Conversion& c, In a, In b, Out out, std::size_t n) noexcept {
-  map2_converted(c, a, b, out, n, [](double x, double y) { return x * y; });
+  map2_converted(c, a, b, out, n,
+                 [](double x, double y) { return quantity::formula::times(x, y); });
 }
 
 QUARMEL_CLONED void divide(const Conversion& c, In num, In den, Out out, std::size_t n) noexcept {

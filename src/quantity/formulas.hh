@@ -3,9 +3,32 @@
 // same order, so an element of an array result is the bits the scalar gives for it.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "unit/collection.hh"
 
 namespace quarmel::quantity::formula {
+
+// IEEE leaves open which NaN the sum or product of two NaNs carries. x86 gives its first
+// source operand's, and a compiler may swap the operands of a commutative operation, so
+// a vectorised loop and the scalar code could give different payloads for the same two
+// NaNs. These give the written first operand's NaN, quieted as the hardware quiets it;
+// with one NaN or none the hardware's result is already fixed by the operands. Only two
+// values meet this way: a unit's scale or offset is a NaN only in a custom unit defined
+// as one, so the conversions below multiply plainly and cost nothing extra.
+inline double quieted(double nan) noexcept {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(nan) | 0x0008'0000'0000'0000u);
+}
+inline double times(double x, double y) noexcept {
+  const double r = x * y;
+  return std::isnan(x) ? quieted(x) : r;
+}
+inline double plus(double x, double y) noexcept {
+  const double r = x + y;
+  return std::isnan(x) ? quieted(x) : r;
+}
 
 // An offset moves the zero of a plain temperature only: both sides one unit to the
 // first power, with different offsets. °C², 1/°C or °F^0.5 measure differences or

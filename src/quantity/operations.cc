@@ -52,7 +52,7 @@ Outcome subtract(const QuarmelRecord& self, const QuarmelRecord& other, Side sid
 
 Outcome multiply(const QuarmelRecord& self, const QuarmelRecord& other, Side) {
   return apply(plan_product(self.unit, other.unit),
-               [&](const Normalised& n) { return n(self.value * other.value); });
+               [&](const Normalised& n) { return n(formula::times(self.value, other.value)); });
 }
 
 Outcome divide(const QuarmelRecord& self, const QuarmelRecord& other, Side side) {

@@ -30,7 +30,7 @@ struct SumFormula {
   double other_scale = 1.0;
 
   double add(double self, double other) const noexcept {
-    return result(self + formula::in_scale(other, other_scale, self_scale));
+    return result(formula::plus(self, formula::in_scale(other, other_scale, self_scale)));
   }
   double subtract(double self, double other, Side side) const noexcept {
     const double theirs = formula::in_scale(other, other_scale, self_scale);

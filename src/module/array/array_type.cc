@@ -375,10 +375,15 @@ PyObject* dunder_array(ArrayObject* self, const Args& args) {
     if (!copy) return Py_NewRef(values);
     return PyArray_NewCopy(self->values, NPY_KEEPORDER);
   }
-  PyArray_Descr* descr = nullptr;
-  if (!PyArray_DescrConverter(dtype, &descr)) return nullptr;
-  // Steals descr.
-  return PyArray_FromAny(values, descr, 0, 0, copy ? NPY_ARRAY_ENSURECOPY : 0, nullptr);
+  // ndarray's own __array__ on the values: a cast as astype does it (float64 to int
+  // truncates), and copy=False refused with NumPy's error when a cast must copy.
+  Ref method = Ref::steal(PyObject_GetAttrString(values, "__array__"));
+  if (!method) return nullptr;
+  Ref positional = Ref::steal(PyTuple_Pack(1, dtype));
+  if (!positional) return nullptr;
+  Ref keywords = Ref::steal(Py_BuildValue("{s:O}", "copy", args[1] ? args[1] : Py_None));
+  if (!keywords) return nullptr;
+  return PyObject_Call(method.get(), positional.get(), keywords.get());
 }
 
 int truth(PyObject* self) noexcept {

@@ -87,7 +87,9 @@ std::optional<Operand> slot_operand(PyObject* o) {
     return op;
   }
   if (scalar.refused) return std::nullopt;
-  if (is_ndarray(o) || (numpy_loaded() && PyArray_IsScalar(o, Number))) {
+  // NumPy's booleans are no numpy.number, but arrays take them as they take bool arrays.
+  if (is_ndarray(o) ||
+      (numpy_loaded() && (PyArray_IsScalar(o, Number) || PyArray_IsScalar(o, Bool)))) {
     Operand op;
     op.array = float64_values(o, false);
     if (!op.array) return std::nullopt;
