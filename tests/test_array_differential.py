@@ -219,6 +219,10 @@ class Differential:
                           f"{message(expected_error)}")
                 return False
             return True
+        if isinstance(expected, (np.ndarray, np.generic)) and np.ndim(expected) == 0:
+            # A NumPy number on the left of a Quarmel: NumPy's operator hands both to the
+            # ufunc protocol as 0-d arrays, and the 0-d answer holds the scalar's result.
+            expected = expected.item()
         if isinstance(expected, Quarmel):
             return self.compare_quantity(name, operands, result, k, expected, scalars, shape)
         if not isinstance(result, np.ndarray) or result.shape != shape:

@@ -194,7 +194,9 @@ PyObject* compare(const Operand& left, const Operand& right, int op) noexcept {
   });
 }
 
-bool is_array_operand(PyObject* o) noexcept { return is_quarmel_array(o) || is_ndarray(o); }
+bool is_array_operand(PyObject* o) noexcept {
+  return is_quarmel_array(o) || is_ndarray(o) || is_numpy_number(o);
+}
 
 PyObject* slot_binary(BinaryOp op, PyObject* a, PyObject* b) noexcept {
   return boundary([&]() -> PyObject* {

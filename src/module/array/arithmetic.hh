@@ -29,7 +29,8 @@ PyObject* nb_absolute(PyObject* a) noexcept;
 PyObject* richcompare(PyObject* a, PyObject* b, int op) noexcept;
 
 // For Quarmel's own slots: whether the other operand is an array (a QuarmelArray or an
-// ndarray), so that the array operation answers instead of the scalar one.
+// ndarray) or a NumPy number, so that the array operation answers instead of the scalar
+// one (a NumPy number with a Quarmel gives what a Python number gives: a Quarmel or a bool).
 bool is_array_operand(PyObject* o) noexcept;
 PyObject* slot_binary(BinaryOp op, PyObject* a, PyObject* b) noexcept;
 

@@ -41,4 +41,8 @@ PyObject* new_array(Ref values, unit::UnitRef unit) noexcept;
 // numpy.ndarray and the API is not loaded yet; false (no exception) for anything else.
 bool is_ndarray(PyObject* o) noexcept;
 
+// A NumPy number or boolean (np.int64(2), np.float32(0.5), np.True_); np.float64 too,
+// though a Quarmel takes that as the float it derives from. Loads the C API as is_ndarray.
+bool is_numpy_number(PyObject* o) noexcept;
+
 }  // namespace quarmel::module::array

@@ -49,6 +49,18 @@ bool is_ndarray(PyObject* o) noexcept {
   return PyArray_Check(o);
 }
 
+bool is_numpy_number(PyObject* o) noexcept {
+  if (!numpy_loaded()) {
+    // Only a type of NumPy's own can be one; other objects never load the API.
+    if (std::strncmp(Py_TYPE(o)->tp_name, "numpy.", 6) != 0) return false;
+    if (!ensure_numpy()) {
+      PyErr_Clear();
+      return false;
+    }
+  }
+  return PyArray_IsScalar(o, Number) || PyArray_IsScalar(o, Bool);
+}
+
 Ref float64_values(PyObject* o, bool copy) {
   if (!ensure_numpy()) return Ref();
   Ref any;
@@ -88,8 +100,7 @@ std::optional<Operand> slot_operand(PyObject* o) {
   }
   if (scalar.refused) return std::nullopt;
   // NumPy's booleans are no numpy.number, but arrays take them as they take bool arrays.
-  if (is_ndarray(o) ||
-      (numpy_loaded() && (PyArray_IsScalar(o, Number) || PyArray_IsScalar(o, Bool)))) {
+  if (is_ndarray(o) || is_numpy_number(o)) {
     Operand op;
     op.array = float64_values(o, false);
     if (!op.array) return std::nullopt;

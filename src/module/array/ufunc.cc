@@ -811,8 +811,9 @@ PyObject* array_ufunc(PyObject*, PyObject* const* args, Py_ssize_t nargsf,
         result = Ref::steal(reduce_or_accumulate(*entry, args[0], method, in[0], kw));
         break;
     }
-    if (!result || result.get() == Py_NotImplemented || kw.out == nullptr) return result.release();
-    return write_out(std::move(result), kw.out, label);
+    if (!result || result.get() == Py_NotImplemented) return result.release();
+    if (kw.out != nullptr) return write_out(std::move(result), kw.out, label);
+    return result.release();
   });
 }
 
