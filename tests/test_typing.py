@@ -102,6 +102,8 @@ def test_mypy_rejects_array_misuse(tmp_path):
 
 def test_stubs_match_the_runtime_module(tmp_path):
     pytest.importorskip("mypy", reason="mypy is a test dependency")
+    # The stubs name NumPy's types, which stubtest must resolve to compare QuarmelArray.
+    pytest.importorskip("numpy", reason="stubtest needs NumPy's types for QuarmelArray")
     code, out = run([sys.executable, "-m", "mypy.stubtest", "quarmel"], tmp_path)
     assert code == 0, out
 
