@@ -96,7 +96,8 @@ def test_mypy_rejects_array_misuse(tmp_path):
     # A comparison gives a boolean array, never a bool.
     assert 'variable has type "builtins.bool"' in out
     assert 'Unexpected keyword argument "unit" for "as_number" of "QuarmelArray"' in out
-    assert 'expression has type "ndarray[tuple[Any, ...], dtype[float64]]", variable has type "float"' in out
+    assert ('expression has type "ndarray[tuple[Any, ...], dtype[float64]]", '
+            'variable has type "float"') in out
     assert 'Argument "unit" to "QuarmelArray" has incompatible type "list[int]"' in out
 
 
