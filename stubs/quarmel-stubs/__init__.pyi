@@ -81,6 +81,15 @@ class Quarmel:
     # NumPy's ufunc protocol (np.sqrt(q), ndarray * q): a Quarmel, a QuarmelArray, an
     # ndarray, a float or a bool, or NotImplemented.
     def __array_ufunc__(self, ufunc: Any, method: str, *inputs: Any, **kwargs: Any) -> Any: ...
+    # NumPy's function protocol: np.linspace(q1, q2, n), np.clip(a, q1, q2) and the like with
+    # Quarmel operands follow QuarmelArray's unit rules.
+    def __array_function__(
+        self,
+        func: Callable[..., Any],
+        types: Collection[type],
+        args: tuple[Any, ...],
+        kwargs: dict[str, Any],
+    ) -> Any: ...
     @overload
     def __add__(self, other: _UnitOperand, /) -> Quarmel: ...
     @overload
