@@ -14,6 +14,8 @@ LINK = re.compile(r"\]\(([^)\s]+)\)")
 
 @pytest.mark.parametrize("page", DOCS, ids=[p.name for p in DOCS])
 def test_examples_print_what_the_page_shows(page):
+    if ">>> import numpy" in page.read_text(encoding="utf-8"):
+        pytest.importorskip("numpy", reason=f"{page.name} shows QuarmelArray, which needs NumPy")
     result = doctest.testfile(str(page), module_relative=False, verbose=False,
                               optionflags=doctest.REPORT_NDIFF)
     assert result.failed == 0
