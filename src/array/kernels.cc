@@ -88,7 +88,11 @@ template <class Raw>
 inline void map2_converted(const Conversion& c, In a, In b, Out out, std::size_t n,
                            Raw raw) noexcept {
   const Conversion k = c;
-  if (k.shift) {
+  if (k.identity()) {
+    // Products, quotients and powers never give a signalling NaN, so the conversion
+    // would give each raw value back unchanged: one division per element saved.
+    map2(a, b, out, n, raw);
+  } else if (k.shift) {
     map2(a, b, out, n, [k, raw](double x, double y) { return k.shifted(raw(x, y)); });
   } else {
     map2(a, b, out, n, [k, raw](double x, double y) { return k.scaled(raw(x, y)); });

@@ -56,6 +56,9 @@ struct Conversion {
   }
   double scaled(double v) const noexcept { return (from_scale * v) / to_scale; }
   double operator()(double v) const noexcept { return shift ? shifted(v) : scaled(v); }
+  // (1 x v) / 1 is v itself for every v but a signalling NaN (which the product quiets):
+  // a loop over results of arithmetic, never signalling, may leave such a conversion out.
+  bool identity() const noexcept { return !shift && from_scale == 1.0 && to_scale == 1.0; }
 };
 
 inline Conversion conversion(const unit::UnitCollection& from,
