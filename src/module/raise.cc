@@ -19,7 +19,8 @@ constexpr const char* kGenericFailure = "native code failed internally";
 
 std::atomic<PyObject*> g_internal_failure{nullptr};
 
-// The exception being raised, with its traceback; works on every supported version.
+}  // namespace
+
 PyObject* fetch_exception() noexcept {
 #if PY_VERSION_HEX >= 0x030C0000
   return PyErr_GetRaisedException();
@@ -33,6 +34,8 @@ PyObject* fetch_exception() noexcept {
   return value;
 #endif
 }
+
+namespace {
 
 void restore_exception(PyObject* exc) noexcept {
 #if PY_VERSION_HEX >= 0x030C0000

@@ -12,6 +12,9 @@ namespace quarmel::module {
 
 // Each returns nullptr so a method can `return raise_...(...)`.
 PyObject* raise_error(const error::QuarmelError& e) noexcept;
+// The exception being raised (a new reference, null when none), taken with its traceback
+// and cleared; works on every supported version.
+PyObject* fetch_exception() noexcept;
 PyObject* raise_internal(const error::InternalFailure& f) noexcept;
 PyObject* raise_already_mutably_borrowed() noexcept;  // a shared access was refused
 PyObject* raise_already_borrowed() noexcept;          // an exclusive access was refused

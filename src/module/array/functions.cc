@@ -332,6 +332,25 @@ PyObject* raise_in(const char* param) {
 
 bool is_sequence(PyObject* o) noexcept { return PyList_Check(o) || PyTuple_Check(o); }
 
+// A new list (or tuple) of each item of `items` (a list or tuple no other thread holds)
+// passed through `each`; null with the exception of the first item that failed.
+template <class Each>
+Ref mapped(PyObject* items, bool list, Each&& each) {
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(items);
+  Ref out = Ref::steal(list ? PyList_New(n) : PyTuple_New(n));
+  if (!out) return Ref();
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    Ref item = each(PySequence_Fast_GET_ITEM(items, i));
+    if (!item) return Ref();
+    if (list) {
+      PyList_SET_ITEM(out.get(), i, item.release());
+    } else {
+      PyTuple_SET_ITEM(out.get(), i, item.release());
+    }
+  }
+  return out;
+}
+
 // The items of a list or tuple as a tuple: a list is copied, so that another thread
 // changing it cannot take an item away while it is looked at.
 Ref items_of(PyObject* o) {
@@ -432,20 +451,8 @@ struct Replace {
       if (holds > 0) {
         Ref items = items_of(o);
         if (!items) return Ref();
-        const Py_ssize_t n = PyTuple_GET_SIZE(items.get());
-        const bool list = PyList_Check(o);
-        Ref out = Ref::steal(list ? PyList_New(n) : PyTuple_New(n));
-        if (!out) return Ref();
-        for (Py_ssize_t i = 0; i < n; ++i) {
-          Ref item = (*this)(PyTuple_GET_ITEM(items.get(), i), depth + 1);
-          if (!item) return Ref();
-          if (list) {
-            PyList_SET_ITEM(out.get(), i, item.release());
-          } else {
-            PyTuple_SET_ITEM(out.get(), i, item.release());
-          }
-        }
-        return out;
+        return mapped(items.get(), PyList_Check(o),
+                      [&](PyObject* item) { return (*this)(item, depth + 1); });
       }
     }
     if (!plain_too) return Ref::borrow(o);
@@ -493,20 +500,8 @@ Ref with_unit(PyObject* r, const Target& t, int depth = 0) {
   if (t.plain || r == Py_None) return Ref::borrow(r);
   if (is_sequence(r)) {
     if (too_deep(depth)) return Ref();
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(r);
-    const bool list = PyList_Check(r);
-    Ref out = Ref::steal(list ? PyList_New(n) : PyTuple_New(n));
-    if (!out) return Ref();
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      Ref item = with_unit(PySequence_Fast_GET_ITEM(r, i), t, depth + 1);
-      if (!item) return Ref();
-      if (list) {
-        PyList_SET_ITEM(out.get(), i, item.release());
-      } else {
-        PyTuple_SET_ITEM(out.get(), i, item.release());
-      }
-    }
-    return out;
+    return mapped(r, PyList_Check(r),
+                  [&](PyObject* item) { return with_unit(item, t, depth + 1); });
   }
   if (PyArray_Check(r)) {
     Ref values = float64_values(r, false);

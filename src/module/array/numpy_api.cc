@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "module/pyref.hh"
+#include "module/raise.hh"
 
 namespace quarmel::module::array {
 
@@ -29,26 +30,11 @@ struct LoadingLock {
 struct LoadingLock {};
 #endif
 
-// The exception being raised, with its traceback.
-Ref fetch_exception() noexcept {
-#if PY_VERSION_HEX >= 0x030C0000
-  return Ref::steal(PyErr_GetRaisedException());
-#else
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  PyErr_NormalizeException(&type, &value, &tb);
-  if (value && tb) PyException_SetTraceback(value, tb);
-  Py_XDECREF(type);
-  Py_XDECREF(tb);
-  return Ref::steal(value);
-#endif
-}
-
 // ImportError naming numpy, with the failure of its import as the cause. _import_array()
 // itself would let a ModuleNotFoundError about "numpy" or a RuntimeError about an
 // incompatible build through unexplained; import_array() would print and replace it.
 void raise_numpy_missing() noexcept {
-  Ref cause = fetch_exception();
+  Ref cause = Ref::steal(fetch_exception());
   Ref message =
       Ref::steal(PyUnicode_FromString("QuarmelArray needs numpy >= 2, which could not be imported "
                                       "(pip install numpy); quarmel's scalars work without it"));
