@@ -449,6 +449,20 @@ PyObject* deepcopy_log_quarmel(LogQuarmelObject* self, const Args&) {
   return copy_log_quarmel(self);
 }
 
+bool supported_state_version(PyObject* version, long expected) noexcept {
+  int overflow = 0;
+  const long v = PyLong_AsLongAndOverflow(version, &overflow);
+  if (v == -1 && !overflow && PyErr_Occurred()) return false;
+  if (overflow != 0 || v != expected) {
+    PyErr_Format(PyExc_ValueError,
+                 "invalid quarmel pickle data: version %R is not supported (this build reads "
+                 "version %ld)",
+                 version, expected);
+    return false;
+  }
+  return true;
+}
+
 PyObject* invalid_pickle_data(PyObject* exception, const std::string& detail) noexcept {
   return bad(exception, detail);
 }
@@ -497,16 +511,7 @@ PyObject* reconstruct(PyObject*, const Args& args) {
     return bad(PyExc_TypeError,
                std::string("version must be an int, not '") + Py_TYPE(version)->tp_name + "'");
   }
-  int overflow = 0;
-  const long v = PyLong_AsLongAndOverflow(version, &overflow);
-  if (v == -1 && PyErr_Occurred()) return nullptr;
-  if (overflow != 0 || v != kStateVersion) {
-    PyErr_Format(PyExc_ValueError,
-                 "invalid quarmel pickle data: version %R is not supported (this build reads "
-                 "version %ld)",
-                 version, kStateVersion);
-    return nullptr;
-  }
+  if (!supported_state_version(version, kStateVersion)) return nullptr;
   std::string_view kind;
   if (!read_text(PyTuple_GET_ITEM(state, 1), "kind", kind)) return nullptr;
   if (kind == kQuarmelKind) return reconstruct_quarmel(state);

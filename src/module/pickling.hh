@@ -27,6 +27,10 @@ PyObject* deepcopy_log_quarmel(LogQuarmelObject* self, const Args& args);
 // ValueError and builds nothing.
 PyObject* reconstruct(PyObject* cls, const Args& args);
 
+// Whether a state's version (an exact int) is `expected`; otherwise false with the
+// ValueError of damaged pickle data set.
+bool supported_state_version(PyObject* version, long expected) noexcept;
+
 // The unit of a QuarmelArray's state: (scale, dimensions, units) as a Quarmel's state
 // carries them, every float as its 64-bit pattern, with two abbreviations that keep
 // pickles of arrays within a couple of hundred bytes besides the values: a unit

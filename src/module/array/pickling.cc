@@ -388,16 +388,7 @@ PyObject* reconstruct_array(PyObject*, const Args& args) {
   if (!PyLong_CheckExact(version)) {
     return bad(PyExc_TypeError, "version must be an int, not '" + type_name(version) + "'");
   }
-  int overflow = 0;
-  const long v = PyLong_AsLongAndOverflow(version, &overflow);
-  if (v == -1 && !overflow && PyErr_Occurred()) return nullptr;
-  if (overflow != 0 || v != kStateVersion) {
-    PyErr_Format(PyExc_ValueError,
-                 "invalid quarmel pickle data: version %R is not supported (this build reads "
-                 "version %ld)",
-                 version, kStateVersion);
-    return nullptr;
-  }
+  if (!supported_state_version(version, kStateVersion)) return nullptr;
   Shape shape;
   if (!read_shape(PyTuple_GET_ITEM(state, 1), shape)) return nullptr;
   std::string_view order;
