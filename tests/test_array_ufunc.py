@@ -521,6 +521,7 @@ def test_where_on_sums_and_not_on_products():
     assert r.as_number() == 5.0 and unit_text(r) == "[m]"
     with pytest.raises(TypeError, match="where"):
         np.multiply.reduce(a, where=np.array([True, False, True]))
+    assert np.prod(a, where=True).as_number() == 8.0
 
 
 def test_cumulative_sum_and_refused_cumulative_product():

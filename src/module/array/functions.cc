@@ -323,6 +323,10 @@ const unit::UnitCollection& empty_unit() {
   return kEmpty;
 }
 
+// A conversion between units of equal scale and no shift: the values already count in
+// the target, and are used as stored. (s * v) / s is not always v, and np.stack([a, a])
+// must repeat a's values, as NumPy does; the decision depends on the units' scales alone,
+// never on whether two handles share one interned collection.
 bool identity(const Conversion& c) noexcept { return !c.shift && c.from_scale == c.to_scale; }
 
 PyObject* raise_in(const char* param) {

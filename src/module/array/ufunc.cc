@@ -737,7 +737,7 @@ bool parse_keywords(Method method, PyObject* kwnames, PyObject* const* values, K
     } else if (method == Method::Reduce && *text == "initial") {
       kw.initial = value;
     } else if (method == Method::Reduce && *text == "where") {
-      kw.where = value;
+      kw.where = value == Py_True ? nullptr : value;  // True selects every element
     } else {
       PyErr_Format(PyExc_TypeError, "np.%s with quantities does not take the keyword '%U'",
                    label.text().c_str(), key);
