@@ -679,6 +679,8 @@ class Call {
                               : "out= takes a QuarmelArray here: the result has a unit");
           break;
         case Role::Refused:
+          // where=True selects every element, as leaving it out does.
+          if (s.object == Py_True) return Ref::borrow(s.object);
           PyErr_Format(PyExc_TypeError,
                        "%s= is not supported with QuarmelArray operands: each element of the "
                        "result would need a unit of its own",
