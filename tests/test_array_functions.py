@@ -474,27 +474,44 @@ def test_whole_array_reduction_has_numpys_bits(reduction, values):
     assert np.float64(float(got)).tobytes() == np.float64(want).tobytes()
 
 
-def test_threads_share_arrays_and_a_changing_list():
-    # One thread keeps changing a list that the others pass to np.concatenate: each call
-    # sees some version of the list, never a freed item; results keep their unit.
+@pytest.mark.parametrize(
+    "call, items",
+    [
+        # The protocol is called directly: NumPy's own dispatcher reads the items of a list
+        # argument without holding the list's lock, so going through np.concatenate would
+        # test NumPy rather than this module.
+        (
+            lambda shared: QuarmelArray.__array_function__(
+                shared[0], np.concatenate, (QuarmelArray,), (shared,), {}
+            ),
+            lambda x, y: [x, y],
+        ),
+        (QuarmelArray, lambda x, y: [x[0], y[0]]),
+    ],
+    ids=["concatenate", "constructor"],
+)
+def test_threads_share_arrays_and_a_changing_list(call, items):
+    # One thread keeps changing a list that the others pass on: each call sees some
+    # version of the list, never a freed item; results keep their unit.
     import threading
 
     x, y = km(A), m(B)
-    shared = [x, y]
+    shared = items(x, y)
+    extra = shared[-1]
     barrier = threading.Barrier(4)
     failures = []
 
     def mutate():
         barrier.wait()
         for _ in range(3000):
-            shared.append(y)
+            shared.append(extra)
             shared.pop()
 
     def use():
         barrier.wait()
         for _ in range(500):
-            r = np.concatenate(shared)
-            if str(r.unit) != str(Quarmel.unit("km")) or r.size % 4:
+            r = call(shared)
+            if str(r.unit) != str(Quarmel.unit("km")):
                 failures.append(r)
             np.testing.assert_array_equal(np.sum(x).as_number(), np.sum(A))
 

@@ -9,6 +9,7 @@
 #include "module/array/docstrings.hh"
 #include "module/array/evaluate.hh"
 #include "module/array/methods.hh"
+#include "module/array/operands.hh"
 #include "module/quantity/coercion.hh"
 #include "module/records.hh"
 #include "quantity/conversion.hh"
@@ -66,17 +67,14 @@ Ref converted(PyArrayObject* values, const unit::UnitCollection& from,
                    [&](In in, Out out, std::size_t n) { kernels::convert(*c, in, out, n); });
 }
 
-// A list or tuple of Quarmel values: each converted into `unit` (the first one's unit when
-// none is given), into a new one-dimensional array.
-PyObject* from_quantities(PyObject* values, PyObject* unit_object) {
-  Ref items = Ref::steal(PySequence_Fast(values, "values must be a sequence"));
-  if (!items) return nullptr;
-  const Py_ssize_t n = PySequence_Fast_GET_SIZE(items.get());
-  PyObject** item = PySequence_Fast_ITEMS(items.get());
+// A tuple of Quarmel values: each converted into `unit` (the first one's unit when none is
+// given), into a new one-dimensional array.
+PyObject* from_quantities(PyObject* items, PyObject* unit_object) {
+  const Py_ssize_t n = PyTuple_GET_SIZE(items);
   std::vector<core::QuarmelRecord> records;
   records.reserve(static_cast<std::size_t>(n));
   for (Py_ssize_t i = 0; i < n; ++i) {
-    auto operand = quantity::unit_operand_argument(item[i], "values");
+    auto operand = quantity::unit_operand_argument(PyTuple_GET_ITEM(items, i), "values");
     if (!operand) return nullptr;
     records.push_back(std::move(operand->quantity));
   }
@@ -100,11 +98,16 @@ PyObject* from_quantities(PyObject* values, PyObject* unit_object) {
   return new_array(std::move(out), std::move(unit));
 }
 
-bool holds_quantities(PyObject* values) noexcept {
-  if (!PyList_Check(values) && !PyTuple_Check(values)) return false;
-  if (PySequence_Size(values) <= 0) return false;
-  PyObject* first = PyList_Check(values) ? PyList_GET_ITEM(values, 0) : PyTuple_GET_ITEM(values, 0);
-  return is_quarmel(first);
+// The items of `values` when it is a list or tuple whose first item is a Quarmel; null
+// (and no exception) when it is not, or when copying a list failed (with the exception).
+Ref quantity_items(PyObject* values) {
+  if (!PyList_Check(values) && !PyTuple_Check(values)) return Ref();
+  Ref items = items_of(values);
+  if (!items || PyTuple_GET_SIZE(items.get()) == 0 ||
+      !is_quarmel(PyTuple_GET_ITEM(items.get(), 0))) {
+    return Ref();
+  }
+  return items;
 }
 
 constexpr Param kNewParams[] = {{"values"}, {"unit", "None"}, {"copy", "False"}};
@@ -138,7 +141,8 @@ PyObject* construct(PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames)
       if (!v) return nullptr;
       return new_array(std::move(v), std::move(*unit));
     }
-    if (holds_quantities(values)) return from_quantities(values, unit_object);
+    if (Ref items = quantity_items(values)) return from_quantities(items.get(), unit_object);
+    if (PyErr_Occurred()) return nullptr;
     unit::UnitRef unit;
     if (unit_object) {
       auto given = unit_argument(unit_object, "unit");

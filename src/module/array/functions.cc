@@ -11,6 +11,7 @@
 #include "module/array/docstrings.hh"
 #include "module/array/evaluate.hh"
 #include "module/array/methods.hh"
+#include "module/array/operands.hh"
 #include "module/quantity/coercion.hh"
 #include "module/records.hh"
 #include "quantity/plans.hh"
@@ -353,13 +354,6 @@ Ref mapped(PyObject* items, bool list, Each&& each) {
     }
   }
   return out;
-}
-
-// The items of a list or tuple as a tuple: a list is copied, so that another thread
-// changing it cannot take an item away while it is looked at.
-Ref items_of(PyObject* o) {
-  if (PyTuple_Check(o)) return Ref::borrow(o);
-  return Ref::steal(PyList_AsTuple(o));
 }
 
 bool too_deep(int depth) {

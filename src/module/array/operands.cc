@@ -114,4 +114,9 @@ std::optional<Operand> slot_operand(PyObject* o) {
   return std::nullopt;
 }
 
+Ref items_of(PyObject* o) {
+  if (PyTuple_Check(o)) return Ref::borrow(o);
+  return Ref::steal(PyList_AsTuple(o));
+}
+
 }  // namespace quarmel::module::array

@@ -32,4 +32,8 @@ std::optional<Operand> slot_operand(PyObject* o);
 // TypeError for complex, object, string and other dtypes. With `copy`, always a copy.
 Ref float64_values(PyObject* o, bool copy);
 
+// The items of a list or tuple as a tuple: a list is copied (under its lock where there
+// is no GIL), so that another thread changing it cannot free an item while it is read.
+Ref items_of(PyObject* o);
+
 }  // namespace quarmel::module::array
