@@ -206,6 +206,19 @@ PyObject* get_dtype(PyObject* self, void*) noexcept {
   return Py_NewRef(reinterpret_cast<PyObject*>(PyArray_DESCR(as_array(self)->values)));
 }
 
+// ndarray's real and imag, which array libraries read to recognise an array type: the
+// values are real, so real is the array itself and imag zeros in the same unit.
+PyObject* get_real(PyObject* self, void*) noexcept { return Py_NewRef(self); }
+PyObject* get_imag(PyObject* self, void*) noexcept {
+  return boundary([&]() -> PyObject* {
+    PyArrayObject* values = as_array(self)->values;
+    Ref zeros = Ref::steal(
+        PyArray_ZEROS(PyArray_NDIM(values), PyArray_DIMS(values), NPY_DOUBLE, 0));
+    if (!zeros) return nullptr;
+    return new_array(std::move(zeros), as_array(self)->unit);
+  });
+}
+
 PyGetSetDef kGetSet[] = {
     {"value", get_value, nullptr,
      "The float64 ndarray of the values, counted in the array's unit (not a copy).", nullptr},
@@ -214,6 +227,9 @@ PyGetSetDef kGetSet[] = {
     {"ndim", get_ndim, nullptr, "The number of dimensions.", nullptr},
     {"size", get_size, nullptr, "The number of elements.", nullptr},
     {"dtype", get_dtype, nullptr, "The dtype of the values: always float64.", nullptr},
+    {"real", get_real, nullptr, "The array itself: its values are real.", nullptr},
+    {"imag", get_imag, nullptr, "Zeros of the array's shape, in its unit (the values are real).",
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -404,6 +420,7 @@ std::vector<PyMethodDef> make_methods() {
   add_ufunc_methods(methods);
   add_function_methods(methods);
   add_pickling_methods(methods);
+  add_ndarray_methods(methods);
   methods.push_back(PyMethodDef{nullptr, nullptr, 0, nullptr});
   return methods;
 }

@@ -2,6 +2,7 @@
 // unit rule for each supported function, then NumPy's own implementation on plain values.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -104,6 +105,8 @@ constexpr Entry kEntries[] = {
     {"tile",          Rule::Same,  "A:v0 reps"},
     {"flip",          Rule::Same,  "m:v0 axis"},
     {"roll",          Rule::Same,  "a:v0 shift axis"},
+    // NumPy's default constant is 0, in the array's own unit; a given one converts.
+    {"pad",           Rule::Same,  "array:v0 pad_width mode constant_values:v0 end_values:v0 stat_length reflect_type"},
     {"append",        Rule::Same,  "arr:v0 values:v0 axis"},
     {"insert",        Rule::Same,  "arr:v0 obj values:v0 axis"},
     {"min",           Rule::Same,  "a:v0 axis out:o keepdims initial:v0 where", nullptr, "minimum"},
@@ -117,6 +120,12 @@ constexpr Entry kEntries[] = {
     {"sum",           Rule::Same,  "a:v0 axis dtype out:o keepdims initial:v0 where", nullptr, "add"},
     {"std",           Rule::Same,  "a:v0 axis dtype out:o ddof keepdims where mean:v0 correction"},
     {"var",           Rule::Squared, "a:v0 axis dtype out:o ddof keepdims where mean:v0 correction"},
+    {"nanstd",        Rule::Same,  "a:v0 axis dtype out:o ddof keepdims where mean:v0 correction"},
+    {"nanvar",        Rule::Squared, "a:v0 axis dtype out:o ddof keepdims where mean:v0 correction"},
+    {"nanmedian",     Rule::Same,  "a:v0 axis out:o overwrite_input keepdims"},
+    {"nanpercentile", Rule::Same,  "a:v0 q axis out:o overwrite_input method keepdims weights:w"},
+    {"nanquantile",   Rule::Same,  "a:v0 q axis out:o overwrite_input method keepdims weights:w"},
+    {"nancumsum",     Rule::Same,  "a:v0 axis dtype out:o"},
     {"interp",        Rule::Group1, "x:v0 xp:v0 fp:v1 left:v1 right:v1 period:v0"},
     {"histogram",     Rule::Histogram, "a:v0 bins:b0 range:v0 density weights"},
     {"trapezoid",     Rule::GroupProduct, "y:v0 x:v1 dx:t1 axis"},
@@ -133,6 +142,11 @@ constexpr Entry kEntries[] = {
     {"argsort",       Rule::Plain, "a:v0 axis kind order stable"},
     {"argmin",        Rule::Plain, "a:v0 axis out:o keepdims"},
     {"argmax",        Rule::Plain, "a:v0 axis out:o keepdims"},
+    {"nanargmin",     Rule::Plain, "a:v0 axis out:o keepdims"},
+    {"nanargmax",     Rule::Plain, "a:v0 axis out:o keepdims"},
+    // The dtype the values would promote to: the stored float64 values stand for the
+    // quantities (array libraries ask it before combining arrays).
+    {"result_type",   Rule::Plain, "*arrays_and_dtypes:w"},
     {"nonzero",       Rule::Plain, "a:v0"},
     {"count_nonzero", Rule::Plain, "a:v0 axis keepdims"},
     {"any",           Rule::Plain, "a:v0 axis out:o keepdims where"},
@@ -141,6 +155,7 @@ constexpr Entry kEntries[] = {
     {"allclose",      Rule::Plain, "a:v0 b:v0 rtol atol:t0 equal_nan"},
     {"array_equal",   Rule::Plain, "a1:v0 a2:v0 equal_nan"},
     {"prod",          Rule::PowerCount, "a:v0 axis dtype out:o keepdims initial where:x"},
+    {"nanprod",       Rule::PowerCount, "a:v0 axis dtype out:o keepdims initial where:x"},
     {"dot",           Rule::Product, "a:e b:e out:o"},
     {"einsum",        Rule::Product, "*operands:e out:o optimize"},
     {"cross",         Rule::Product, "a:e b:e axisa axisb axisc axis"},
@@ -455,14 +470,21 @@ struct Replace {
     }
     if (!plain_too) return Ref::borrow(o);
     // A plain number or array among quantities: dimensionless, like the scalar's operand.
+    Ref values = float64_values(o, false);
+    if (!values) return Ref();
+    auto* array = reinterpret_cast<PyArrayObject*>(values.get());
+    // Except one plain NaN: the missing value array libraries fill with (np.where(c, a,
+    // np.nan), padding, reindexing). It has no magnitude to convert, so it counts in any
+    // unit and is used as it is.
+    if (PyArray_NDIM(array) == 0 && std::isnan(*static_cast<const double*>(PyArray_DATA(array)))) {
+      return values;
+    }
     auto c = core::plan_conversion(empty_unit(), *to);
     if (!c) {
       raise_failure(c);
       return Ref();
     }
-    Ref values = float64_values(o, false);
-    if (!values) return Ref();
-    return convert_values(reinterpret_cast<PyArrayObject*>(values.get()), *c);
+    return convert_values(array, *c);
   }
 };
 
