@@ -214,7 +214,7 @@ def test_other_plot_kinds_convert_their_data(ax, draw):
 
 
 def test_context_manager_restores_previous_converters():
-    assert registered() == {t: None for t in TYPES}
+    before = registered()
     outer = qmpl.support()
     try:
         with qmpl.support(latex=True) as inner:
@@ -222,8 +222,23 @@ def test_context_manager_restores_previous_converters():
             assert inner.converter.latex
         assert registered() == {t: outer.converter for t in TYPES}
     finally:
-        outer.__exit__(None, None, None)
-    assert registered() == {t: None for t in TYPES}
+        outer.remove()
+    assert registered() == before == {t: None for t in TYPES}
+
+
+def test_support_restores_another_librarys_converter():
+    class Other(munits.ConversionInterface):
+        pass
+
+    other = Other()
+    munits.registry[Quarmel] = other
+    try:
+        with qmpl.support():
+            assert munits.registry[Quarmel] is not other
+        assert munits.registry[Quarmel] is other
+        assert QuarmelArray not in munits.registry
+    finally:
+        del munits.registry[Quarmel]
 
 
 def test_context_manager_restores_on_error():

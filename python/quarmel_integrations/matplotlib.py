@@ -5,7 +5,7 @@ used as a context manager it puts back the converters that were registered befor
 
     import quarmel_integrations.matplotlib as qmpl
 
-    qmpl.support()                  # from now on
+    on = qmpl.support()             # from now on, until on.remove()
     with qmpl.support(latex=True):  # only inside the block
         ...
 
@@ -105,8 +105,8 @@ class support:  # noqa: N801 - used as a function: support() or `with support():
     """Turn on plotting of quarmel's quantities; as a context manager, only inside the block.
 
     Registers a ``QuarmelConverter`` for ``QuarmelArray`` and ``Quarmel`` in
-    ``matplotlib.units.registry`` at once. Leaving a ``with`` block puts back what the
-    registry held for these types before (nothing, or another converter).
+    ``matplotlib.units.registry`` at once. Leaving a ``with`` block, or ``remove()``, puts
+    back what the registry held for these types before (nothing, or another converter).
     """
 
     def __init__(self, latex: bool = False):
@@ -119,10 +119,14 @@ class support:  # noqa: N801 - used as a function: support() or `with support():
         return self
 
     def __exit__(self, *exc_info):
+        self.remove()
+        return False
+
+    def remove(self):
+        """Put back what the registry held for quarmel's types before this call."""
         for t, previous in self._previous.items():
             if previous is None:
                 munits.registry.pop(t, None)
             else:
                 munits.registry[t] = previous
-        return False
 
