@@ -66,7 +66,8 @@ def test_plot_labels_axes_with_units_and_keeps_values(ax):
 @pytest.mark.parametrize(
     "x, y, units",
     [
-        (QuarmelArray([0.0, 250.0, 1300.0], "ms"), QuarmelArray([7.0, 333.3, 0.1], "m"), ("s", "km")),
+        (QuarmelArray([0.0, 250.0, 1300.0], "ms"), QuarmelArray([7.0, 333.3, 0.1], "m"),
+         ("s", "km")),
         (QuarmelArray([0.1, 2.0, 0.7], "min"), QuarmelArray([1.0, 2.5, 3.0], "mi"), ("s", "km")),
         (QuarmelArray([20.0, 30.0, 40.0], "hr"), QuarmelArray([1e5, 2e5, 3e5], "cm"), ("s", "km")),
     ],
@@ -98,7 +99,7 @@ def test_quarmel_values_and_lists_of_them_plot(ax):
     (line,) = ax.plot(xs, ys)
     point = ax.axhline(3 * Quarmel.unit("mi"))
     drawn(ax)
-    expected = [[q.as_number(s), p.as_number(km)] for q, p in zip(xs, ys)]
+    expected = [[q.as_number(s), p.as_number(km)] for q, p in zip(xs, ys, strict=True)]
     assert line.get_xydata().tolist() == expected
     assert point.get_ydata(orig=False)[0] == (3 * Quarmel.unit("mi")).as_number(km)
 

@@ -212,8 +212,8 @@ PyObject* get_real(PyObject* self, void*) noexcept { return Py_NewRef(self); }
 PyObject* get_imag(PyObject* self, void*) noexcept {
   return boundary([&]() -> PyObject* {
     PyArrayObject* values = as_array(self)->values;
-    Ref zeros = Ref::steal(
-        PyArray_ZEROS(PyArray_NDIM(values), PyArray_DIMS(values), NPY_DOUBLE, 0));
+    Ref zeros =
+        Ref::steal(PyArray_ZEROS(PyArray_NDIM(values), PyArray_DIMS(values), NPY_DOUBLE, 0));
     if (!zeros) return nullptr;
     return new_array(std::move(zeros), as_array(self)->unit);
   });

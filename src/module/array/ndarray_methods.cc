@@ -16,8 +16,8 @@ constexpr char kType[] = "QuarmelArray";
 // tuple (or None), as xarray and most callers pass them.
 PyObject* transpose(ArrayObject* self, const Args& a) {
   PyObject* axes = a[0] ? a[0] : Py_None;
-  Ref values = Ref::steal(PyObject_CallMethod(reinterpret_cast<PyObject*>(self->values),
-                                              "transpose", "(O)", axes));
+  Ref values = Ref::steal(
+      PyObject_CallMethod(reinterpret_cast<PyObject*>(self->values), "transpose", "(O)", axes));
   if (!values) return nullptr;
   return new_array(std::move(values), self->unit);
 }
