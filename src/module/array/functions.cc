@@ -942,6 +942,53 @@ PyObject* quarmel_array_function(PyObject*, PyObject* const* args, Py_ssize_t na
   });
 }
 
+// --- ndarray's methods that name a function -----------------------------------------------------
+
+// a.sum(...), a.reshape(...), a.copy(): what numpy.<name>(a, ...) gives, through the protocol
+// above, so the method and the function never differ. Array libraries (dask's reductions and
+// reshapes) call these methods on their chunks as they would on an ndarray.
+constexpr char kSum[] = "sum";
+constexpr char kReshape[] = "reshape";
+constexpr char kCopyName[] = "copy";
+
+template <const char* name>
+PyObject* forwarded(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
+                    PyObject* kwnames) noexcept {
+  return boundary([&]() -> PyObject* {
+    Ref numpy = Ref::steal(PyImport_ImportModule("numpy"));
+    if (!numpy) return nullptr;
+    Ref func = Ref::steal(PyObject_GetAttrString(numpy.get(), name));
+    if (!func) return nullptr;
+    Py_ssize_t n = PyVectorcall_NARGS(static_cast<std::size_t>(nargsf));
+    const Py_ssize_t keywords = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    std::vector<PyObject*> call;
+    call.reserve(static_cast<std::size_t>(n + keywords) + 1);
+    call.push_back(self);
+    Ref shape;
+    if (name == kReshape && n > 1) {  // a.reshape(2, 3), as ndarray takes it: the shape (2, 3)
+      shape = Ref::steal(PyTuple_New(n));
+      if (!shape) return nullptr;
+      for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(shape.get(), i, Py_NewRef(args[i]));
+      call.push_back(shape.get());
+      args += n;
+      n = 1;
+      call.insert(call.end(), args, args + keywords);
+    } else {
+      call.insert(call.end(), args, args + n + keywords);
+    }
+    return PyObject_Vectorcall(func.get(), call.data(), static_cast<std::size_t>(n) + 1,
+                               kwnames);
+  });
+}
+
+constexpr Param kForwardedParams[] = {{"*args"}, {"**kwargs"}};
+constexpr MethodSpec kSumMethod{"QuarmelArray", kSum, Kind::Instance, kForwardedParams,
+                                doc::kSumMethod};
+constexpr MethodSpec kReshapeMethod{"QuarmelArray", kReshape, Kind::Instance, kForwardedParams,
+                                    doc::kReshapeMethod};
+constexpr MethodSpec kCopyMethod{"QuarmelArray", kCopyName, Kind::Instance, kForwardedParams,
+                                 doc::kCopyMethod};
+
 }  // namespace
 
 PyMethodDef function_method_def() {
@@ -951,6 +998,12 @@ PyMethodDef function_method_def() {
 
 void add_function_methods(std::vector<PyMethodDef>& methods) {
   methods.push_back(method_entry<kArrayFunction, array_function>());
+  for (const MethodSpec* spec : {&kSumMethod, &kReshapeMethod, &kCopyMethod}) {
+    void* f = spec == &kSumMethod       ? function_pointer(forwarded<kSum>)
+              : spec == &kReshapeMethod ? function_pointer(forwarded<kReshape>)
+                                        : function_pointer(forwarded<kCopyName>);
+    methods.push_back(method_def(*spec, f, METH_FASTCALL | METH_KEYWORDS));
+  }
 }
 
 }  // namespace quarmel::module::array
