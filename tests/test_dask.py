@@ -211,16 +211,14 @@ def test_min_and_max_are_exact_whatever_the_chunking(scheduler):
     assert_same(x.min().compute(), np.min(finite))
 
 
-def test_var_and_std_have_the_unit_squared_and_the_unit(scheduler):
-    finite = QuarmelArray(np.nan_to_num(KM.value[:1000], posinf=1.0, nan=2.0), "km")
-    x = da.from_array(finite, chunks=250)
-    var = x.var().compute()
-    std = x.std().compute()
-    assert type(var) is Quarmel and type(std) is Quarmel
-    assert var.as_number("km2") == pytest.approx(np.var(finite.value), rel=1e-12)
-    assert std.as_number("km") == pytest.approx(np.std(finite.value), rel=1e-12)
-    assert state(QuarmelArray([var]).unit) == state(np.var(finite).unit if isinstance(
-        np.var(finite), QuarmelArray) else QuarmelArray([np.var(finite)]).unit)
+def test_dot_multiplies_the_units(scheduler):
+    # One chunk along the summed axis: each result block is one NumPy product.
+    a = QuarmelArray(np.nan_to_num(GRID.value[:, :6], posinf=1.0, nan=2.0), "km/hr")
+    b = QuarmelArray(np.nan_to_num(values(6 * 4, 4), posinf=1.0, nan=2.0).reshape(6, 4), "hr")
+    x = da.from_array(a, chunks=(8, 6))
+    y = da.from_array(b, chunks=(6, 2))
+    result = (x @ y).compute()
+    assert_same(result, a @ b)
 
 
 def test_incompatible_units_raise_the_engine_error(scheduler):

@@ -9,6 +9,8 @@ Importing this module registers ``QuarmelArray`` with dask (it is not imported b
 
 from __future__ import annotations
 
+import functools
+
 import dask
 import dask.array as da
 import numpy as np
@@ -17,17 +19,15 @@ from dask.array.dispatch import concatenate_lookup, divide_lookup, tensordot_loo
 
 from quarmel import Quarmel, QuarmelArray
 
-__all__ = ["as_unit", "as_number", "unit_of"]
+__all__ = ["as_unit", "as_number", "unit_of", "setup_workers"]
 
 
-def _concatenate(arrays, axis=0):
-    # NumPy's concatenate goes through QuarmelArray's own rule: the result is in the first
-    # chunk's unit, the others converted into it.
-    return np.concatenate(arrays, axis=axis)
-
-
-def _tensordot(a, b, axes=2):
-    return np.tensordot(a, b, axes=axes)
+# NumPy's own functions, through QuarmelArray's protocol (concatenate's result is in the first
+# chunk's unit, the others converted into it). Registered as partials: dask tests whether the
+# concatenation registered for a type *is* np.concatenate, and if so fills a float64 ndarray
+# in place, which would drop the unit.
+_concatenate = functools.partial(np.concatenate)
+_tensordot = functools.partial(np.tensordot)
 
 
 _QUANTITIES = (QuarmelArray, Quarmel)
@@ -92,3 +92,22 @@ def as_number(x, unit):
 def unit_of(x):
     """The unit of a dask array of ``QuarmelArray`` chunks, read from its meta (no compute)."""
     return x._meta.unit
+
+
+def _import_here():
+    import quarmel_integrations.dask  # noqa: F401  (registers QuarmelArray in this process)
+
+
+def setup_workers(client):
+    """Registers QuarmelArray with dask in every worker of ``client``'s cluster, present and
+    future (a worker plugin): the workers' reductions need the same registration as the
+    process that built the graph."""
+    from distributed.diagnostics.plugin import WorkerPlugin
+
+    class QuarmelRegistration(WorkerPlugin):
+        name = "quarmel-dask-registration"
+
+        def setup(self, worker):
+            _import_here()
+
+    client.register_plugin(QuarmelRegistration(), name=QuarmelRegistration.name)

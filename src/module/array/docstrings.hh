@@ -128,4 +128,18 @@ inline constexpr const char* kCopyMethod =
     "    >>> a, b\n"
     "    ([1. 2.] [m], [5. 2.] [m])\n";
 
+inline constexpr const char* kSqueezeMethod =
+    "The array without its axes of length one, as numpy.squeeze(a, *args, **kwargs) gives it.\n\n"
+    "The values keep their unit; the result is a view of the same values.\n\n"
+    "Args:\n"
+    "    args: numpy.squeeze's positional arguments after the array (axis).\n"
+    "    kwargs: numpy.squeeze's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A QuarmelArray in the same unit.\n\n"
+    "Raises:\n"
+    "    ValueError: an axis given whose length is not one.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([[1.0], [2.0]], \"kg\").squeeze()\n"
+    "    [1. 2.] [kg]\n";
+
 }  // namespace quarmel::module::array::doc

@@ -944,12 +944,14 @@ PyObject* quarmel_array_function(PyObject*, PyObject* const* args, Py_ssize_t na
 
 // --- ndarray's methods that name a function -----------------------------------------------------
 
-// a.sum(...), a.reshape(...), a.copy(): what numpy.<name>(a, ...) gives, through the protocol
-// above, so the method and the function never differ. Array libraries (dask's reductions and
-// reshapes) call these methods on their chunks as they would on an ndarray.
+// a.sum(...), a.reshape(...), a.copy(), a.squeeze(...): what numpy.<name>(a, ...) gives,
+// through the protocol above, so the method and the function never differ. Array libraries
+// (dask's reductions, reshapes and products) call these methods on their chunks as they would
+// on an ndarray.
 constexpr char kSum[] = "sum";
 constexpr char kReshape[] = "reshape";
 constexpr char kCopyName[] = "copy";
+constexpr char kSqueeze[] = "squeeze";
 
 template <const char* name>
 PyObject* forwarded(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
@@ -988,6 +990,8 @@ constexpr MethodSpec kReshapeMethod{"QuarmelArray", kReshape, Kind::Instance, kF
                                     doc::kReshapeMethod};
 constexpr MethodSpec kCopyMethod{"QuarmelArray", kCopyName, Kind::Instance, kForwardedParams,
                                  doc::kCopyMethod};
+constexpr MethodSpec kSqueezeMethod{"QuarmelArray", kSqueeze, Kind::Instance, kForwardedParams,
+                                    doc::kSqueezeMethod};
 
 }  // namespace
 
@@ -998,12 +1002,14 @@ PyMethodDef function_method_def() {
 
 void add_function_methods(std::vector<PyMethodDef>& methods) {
   methods.push_back(method_entry<kArrayFunction, array_function>());
-  for (const MethodSpec* spec : {&kSumMethod, &kReshapeMethod, &kCopyMethod}) {
-    void* f = spec == &kSumMethod       ? function_pointer(forwarded<kSum>)
-              : spec == &kReshapeMethod ? function_pointer(forwarded<kReshape>)
-                                        : function_pointer(forwarded<kCopyName>);
-    methods.push_back(method_def(*spec, f, METH_FASTCALL | METH_KEYWORDS));
-  }
+  methods.push_back(method_def(kSumMethod, function_pointer(forwarded<kSum>),
+                               METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(method_def(kReshapeMethod, function_pointer(forwarded<kReshape>),
+                               METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(method_def(kCopyMethod, function_pointer(forwarded<kCopyName>),
+                               METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(method_def(kSqueezeMethod, function_pointer(forwarded<kSqueeze>),
+                               METH_FASTCALL | METH_KEYWORDS));
 }
 
 }  // namespace quarmel::module::array
