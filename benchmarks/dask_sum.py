@@ -5,12 +5,14 @@ float64 chunks.
 
 Both sides cut an in-memory array into the same chunks (dask.array.from_array, done once:
 its cost is hashing the values, the same for both) and time .sum().compute() on the same local
-scheduler: building the sum's graph, one NumPy sum per chunk, and the tree of partial sums. The table gives the median of the repeats, the time per chunk and
-the ratio quarmel / float64 (the target is at most 1.1). The sums are checked to be the
-same bits before anything is timed.
+scheduler: building the sum's graph, one NumPy sum per chunk, and the tree of partial sums.
+The table gives the median of the repeats, the time per chunk and the ratio quarmel / float64
+(the target is at most 1.1). The sums are checked to be the same bits before anything is
+timed.
 """
 
 import argparse
+import functools
 import statistics
 import sys
 import time
@@ -22,6 +24,10 @@ import numpy as np
 from quarmel import QuarmelArray
 
 import quarmel_integrations.dask  # noqa: F401  (registers QuarmelArray with dask)
+
+
+def compute_sum(collection, scheduler):
+    return collection.sum().compute(scheduler=scheduler)
 
 
 def median_seconds(work, repeat):
@@ -56,11 +62,8 @@ def main(argv=None):
             plain = da.from_array(values, chunks=chunk)
             quarmel = da.from_array(quantities, chunks=chunk)
 
-            def plain_sum():
-                return plain.sum().compute(scheduler=scheduler)
-
-            def quarmel_sum():
-                return quarmel.sum().compute(scheduler=scheduler)
+            plain_sum = functools.partial(compute_sum, plain, scheduler)
+            quarmel_sum = functools.partial(compute_sum, quarmel, scheduler)
 
             q, p = quarmel_sum(), plain_sum()
             if np.float64(q.as_number("km")).tobytes() != np.float64(p).tobytes():

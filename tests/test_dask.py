@@ -111,8 +111,9 @@ ELEMENTWISE = {
     # unit does not add to: a 0-d QuarmelArray, or map_blocks, carries it.
     "km + 0-d m": (lambda x, y: x + QuarmelArray(250.0, "m"),
                    lambda x, y: x + QuarmelArray(250.0, "m")),
-    "km + quantity in map_blocks": (lambda x, y: x.map_blocks(lambda b: b + 250 * Quarmel.unit("m")),
-                                    lambda x, y: x + 250 * Quarmel.unit("m")),
+    "km + quantity in map_blocks": (
+        lambda x, y: x.map_blocks(lambda b: b + 250 * Quarmel.unit("m")),
+        lambda x, y: x + 250 * Quarmel.unit("m")),
     "sqrt(km * m)": (lambda x, y: np.sqrt(x * y), lambda x, y: np.sqrt(x * y)),
     "abs": (lambda x, y: abs(x), lambda x, y: abs(x)),
     "where": (lambda x, y: da.where(x > y, x, y), lambda x, y: np.where(x > y, x, y)),

@@ -12,7 +12,6 @@ from __future__ import annotations
 import functools
 
 import dask
-import dask.array as da
 import numpy as np
 from dask.array.chunk_types import register_chunk_type, is_valid_chunk_type
 from dask.array.dispatch import concatenate_lookup, divide_lookup, tensordot_lookup
@@ -86,7 +85,8 @@ def as_unit(x, unit):
 
 def as_number(x, unit):
     """The plain float64 dask array of ``x``'s values counted in ``unit``."""
-    return x.map_blocks(QuarmelArray.as_number, unit, dtype=np.float64, meta=np.empty((0,) * x.ndim))
+    meta = np.empty((0,) * x.ndim)
+    return x.map_blocks(QuarmelArray.as_number, unit, dtype=np.float64, meta=meta)
 
 
 def unit_of(x):

@@ -978,8 +978,7 @@ PyObject* forwarded(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
     } else {
       call.insert(call.end(), args, args + n + keywords);
     }
-    return PyObject_Vectorcall(func.get(), call.data(), static_cast<std::size_t>(n) + 1,
-                               kwnames);
+    return PyObject_Vectorcall(func.get(), call.data(), static_cast<std::size_t>(n) + 1, kwnames);
   });
 }
 
@@ -1002,8 +1001,8 @@ PyMethodDef function_method_def() {
 
 void add_function_methods(std::vector<PyMethodDef>& methods) {
   methods.push_back(method_entry<kArrayFunction, array_function>());
-  methods.push_back(method_def(kSumMethod, function_pointer(forwarded<kSum>),
-                               METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(
+      method_def(kSumMethod, function_pointer(forwarded<kSum>), METH_FASTCALL | METH_KEYWORDS));
   methods.push_back(method_def(kReshapeMethod, function_pointer(forwarded<kReshape>),
                                METH_FASTCALL | METH_KEYWORDS));
   methods.push_back(method_def(kCopyMethod, function_pointer(forwarded<kCopyName>),
