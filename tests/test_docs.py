@@ -10,17 +10,18 @@ ROOT = Path(__file__).resolve().parent.parent
 DOCS = sorted((ROOT / "docs").glob("*.md"))
 PAGES = [ROOT / "README.md", ROOT / "CHANGELOG.md", *DOCS]
 LINK = re.compile(r"\]\(([^)\s]+)\)")
-OPTIONAL_IMPORT = re.compile(
-    r"^>>> (?:import|from) (dask|distributed|pandas|xarray|matplotlib)\b", re.M)
+
+
+# Libraries a page may show that the module does not need: its examples run where they are.
+OPTIONAL = ("numpy", "matplotlib", "pandas", "xarray", "dask", "distributed")
+IMPORTED = re.compile(r"^>>> (?:import|from) (?:quarmel_integrations\.)?(\w+)", re.MULTILINE)
 
 
 @pytest.mark.parametrize("page", DOCS, ids=[p.name for p in DOCS])
 def test_examples_print_what_the_page_shows(page):
-    if ">>> import numpy" in page.read_text(encoding="utf-8"):
-        pytest.importorskip("numpy", reason=f"{page.name} shows QuarmelArray, which needs NumPy")
-    # A page on an integration runs where its library is installed (the extras are optional).
-    for library in sorted(set(OPTIONAL_IMPORT.findall(page.read_text(encoding="utf-8")))):
-        pytest.importorskip(library, reason=f"{page.name} shows quarmel inside {library}")
+    for library in sorted(set(IMPORTED.findall(page.read_text(encoding="utf-8")))):
+        if library in OPTIONAL:
+            pytest.importorskip(library, reason=f"{page.name} shows {library}")
     result = doctest.testfile(str(page), module_relative=False, verbose=False,
                               optionflags=doctest.REPORT_NDIFF)
     assert result.failed == 0
