@@ -12,14 +12,15 @@ PAGES = [ROOT / "README.md", ROOT / "CHANGELOG.md", *DOCS]
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 
 
+# Libraries a page may show that the module does not need: its examples run where they are.
+OPTIONAL = ("numpy", "matplotlib", "pandas", "xarray", "dask", "distributed")
+IMPORTED = re.compile(r"^>>> (?:import|from) (?:quarmel_integrations\.)?(\w+)", re.MULTILINE)
+
+
 @pytest.mark.parametrize("page", DOCS, ids=[p.name for p in DOCS])
 def test_examples_print_what_the_page_shows(page):
-    text = page.read_text(encoding="utf-8")
-    if ">>> import numpy" in text:
-        pytest.importorskip("numpy", reason=f"{page.name} shows QuarmelArray, which needs NumPy")
-    # The integration pages run only where their library is installed.
-    for library in ("matplotlib", "pandas", "xarray", "dask"):
-        if f">>> import {library}" in text:
+    for library in sorted(set(IMPORTED.findall(page.read_text(encoding="utf-8")))):
+        if library in OPTIONAL:
             pytest.importorskip(library, reason=f"{page.name} shows {library}")
     result = doctest.testfile(str(page), module_relative=False, verbose=False,
                               optionflags=doctest.REPORT_NDIFF)
