@@ -32,7 +32,7 @@ void add_ufunc_methods(std::vector<PyMethodDef>& methods);
 void add_function_methods(std::vector<PyMethodDef>& methods);
 // Pickling and copying: pickling.cc.
 void add_pickling_methods(std::vector<PyMethodDef>& methods);
-// The ndarray methods duck-array libraries call directly (transpose, astype):
+// The ndarray methods duck-array libraries call directly (transpose, astype, sum, ...):
 // ndarray_methods.cc.
 void add_ndarray_methods(std::vector<PyMethodDef>& methods);
 

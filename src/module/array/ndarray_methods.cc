@@ -1,5 +1,6 @@
 // The ndarray methods that array libraries call on a duck array directly (xarray's
-// transpose and astype), where NumPy's functions would dispatch through the protocol.
+// transpose and astype; dask's sum, reshape, copy and squeeze), where NumPy's functions
+// would dispatch through the protocol.
 #include <vector>
 
 #include "module/array/methods.hh"
@@ -52,11 +53,66 @@ constexpr MethodSpec kTranspose{kType, "transpose", Kind::Instance, kTransposePa
                                 doc::kTranspose};
 constexpr MethodSpec kAstype{kType, "astype", Kind::Instance, kAstypeParams, doc::kAstype};
 
+// a.sum(...), a.reshape(...), a.copy(), a.squeeze(...): what numpy.<name>(a, ...) gives,
+// through the protocol above, so the method and the function never differ. Array libraries
+// (dask's reductions, reshapes and products) call these methods on their chunks as they would
+// on an ndarray.
+constexpr char kSum[] = "sum";
+constexpr char kReshape[] = "reshape";
+constexpr char kCopyName[] = "copy";
+constexpr char kSqueeze[] = "squeeze";
+
+template <const char* name>
+PyObject* forwarded(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
+                    PyObject* kwnames) noexcept {
+  return boundary([&]() -> PyObject* {
+    Ref numpy = Ref::steal(PyImport_ImportModule("numpy"));
+    if (!numpy) return nullptr;
+    Ref func = Ref::steal(PyObject_GetAttrString(numpy.get(), name));
+    if (!func) return nullptr;
+    Py_ssize_t n = PyVectorcall_NARGS(static_cast<std::size_t>(nargsf));
+    const Py_ssize_t keywords = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    std::vector<PyObject*> call;
+    call.reserve(static_cast<std::size_t>(n + keywords) + 1);
+    call.push_back(self);
+    Ref shape;
+    if (name == kReshape && n > 1) {  // a.reshape(2, 3), as ndarray takes it: the shape (2, 3)
+      shape = Ref::steal(PyTuple_New(n));
+      if (!shape) return nullptr;
+      for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(shape.get(), i, Py_NewRef(args[i]));
+      call.push_back(shape.get());
+      args += n;
+      n = 1;
+      call.insert(call.end(), args, args + keywords);
+    } else {
+      call.insert(call.end(), args, args + n + keywords);
+    }
+    return PyObject_Vectorcall(func.get(), call.data(), static_cast<std::size_t>(n) + 1, kwnames);
+  });
+}
+
+constexpr Param kForwardedParams[] = {{"*args"}, {"**kwargs"}};
+constexpr MethodSpec kSumMethod{kType, kSum, Kind::Instance, kForwardedParams, doc::kSumMethod};
+constexpr MethodSpec kReshapeMethod{kType, kReshape, Kind::Instance, kForwardedParams,
+                                    doc::kReshapeMethod};
+constexpr MethodSpec kCopyMethod{kType, kCopyName, Kind::Instance, kForwardedParams,
+                                 doc::kCopyMethod};
+constexpr MethodSpec kSqueezeMethod{kType, kSqueeze, Kind::Instance, kForwardedParams,
+                                    doc::kSqueezeMethod};
+
 }  // namespace
 
 void add_ndarray_methods(std::vector<PyMethodDef>& methods) {
   methods.push_back(method_entry<kTranspose, transpose>());
   methods.push_back(method_entry<kAstype, astype>());
+  methods.push_back(
+      method_def(kSumMethod, function_pointer(forwarded<kSum>), METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(method_def(kReshapeMethod, function_pointer(forwarded<kReshape>),
+                               METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(method_def(kCopyMethod, function_pointer(forwarded<kCopyName>),
+                               METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(method_def(kSqueezeMethod, function_pointer(forwarded<kSqueeze>),
+                               METH_FASTCALL | METH_KEYWORDS));
 }
 
 }  // namespace quarmel::module::array
