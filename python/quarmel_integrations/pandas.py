@@ -1,0 +1,780 @@
+"""pandas support: the extension dtype ``quarmel[<unit>]`` and its array, backed by a QuarmelArray.
+
+Importing this module registers the dtype with pandas (so ``pd.Series(values,
+dtype="quarmel[km/hr]")`` and ``.astype("quarmel[m/s]")`` work) and the ``.quarmel`` Series
+accessor. Every element-wise operation is QuarmelArray's own, run on the one QuarmelArray that
+holds the column, so a Series gives the bits, units and errors the array gives.
+"""
+
+from __future__ import annotations
+
+import math
+import numbers
+import operator
+import re
+
+import numpy as np
+import pandas as pd
+from pandas.api.extensions import (
+    ExtensionArray,
+    ExtensionDtype,
+    register_extension_dtype,
+    register_series_accessor,
+    take,
+)
+from pandas.api.indexers import check_array_indexer
+from pandas.api.types import is_list_like, pandas_dtype
+
+from quarmel import Quarmel, QuarmelArray
+
+__all__ = ["QuarmelDtype", "QuarmelExtensionArray", "QuarmelSeriesAccessor"]
+
+_NO_VALUES = np.empty(0)
+_NAME = re.compile(r"quarmel\[(.*)\]\Z", re.DOTALL)
+_PANDAS_BOXES = (pd.Series, pd.DataFrame, pd.Index)
+
+
+def _unit_of(unit) -> Quarmel:
+    """The unit (a Quarmel of value 1) that `unit` names: a unit text, a Quarmel, or None."""
+    if unit is None or unit == "":
+        return QuarmelArray(_NO_VALUES).unit
+    return QuarmelArray(_NO_VALUES, unit).unit
+
+
+def _unit_text(unit: Quarmel) -> str:
+    # The array's own rendering of its unit, which names the unit as stored (a Quarmel's str
+    # would show the simplified unit): "[] [km/hr]" for no values.
+    text = repr(QuarmelArray(_NO_VALUES, unit))
+    return text[4:-1]
+
+
+def _is_missing(value) -> bool:
+    """True for the scalars pandas counts as missing (None, NaN, pd.NA, NaT)."""
+    if value is None or value is pd.NA or value is pd.NaT:
+        return True
+    if isinstance(value, (float, np.floating)):
+        return value != value
+    return False
+
+
+def _is_number(value) -> bool:
+    return isinstance(value, (numbers.Real, np.number)) and not isinstance(value, np.timedelta64)
+
+
+@register_extension_dtype
+class QuarmelDtype(ExtensionDtype):
+    """``quarmel[<unit>]``: float64 values in one unit, each element a Quarmel.
+
+    ``QuarmelDtype("km/hr")``, ``QuarmelDtype(Quarmel.unit("m"))`` or the string form. Two
+    dtypes are equal when their units render the same (``quarmel[km/hr]`` and
+    ``quarmel[kilometer/hour]`` are one dtype). Missing values are NaN.
+    """
+
+    type = Quarmel
+    kind = "O"
+    na_value = np.nan
+    _is_numeric = True
+    _metadata = ("unit_text",)
+
+    def __init__(self, unit=None):
+        self._unit = _unit_of(unit)
+        self.unit_text = _unit_text(self._unit)
+
+    @classmethod
+    def _from_unit(cls, unit: Quarmel) -> QuarmelDtype:
+        dtype = cls.__new__(cls)
+        dtype._unit = unit
+        dtype.unit_text = _unit_text(unit)
+        return dtype
+
+    @property
+    def unit(self) -> Quarmel:
+        """The unit, as a Quarmel of value 1."""
+        return self._unit
+
+    @property
+    def name(self) -> str:
+        return f"quarmel[{self.unit_text}]"
+
+    def __repr__(self) -> str:
+        return self.name
+
+    def __reduce__(self):
+        return QuarmelDtype, (self.unit_text,)
+
+    @classmethod
+    def construct_array_type(cls):
+        return QuarmelExtensionArray
+
+    @classmethod
+    def construct_from_string(cls, string):
+        if not isinstance(string, str):
+            raise TypeError(f"'construct_from_string' expects a string, got {type(string)}")
+        match = _NAME.match(string)
+        if match is None:
+            raise TypeError(f"Cannot construct a '{cls.__name__}' from '{string}'")
+        # An unknown unit raises the engine's LookupError here, naming the unit, rather than
+        # pandas' "data type not understood".
+        return cls(match.group(1))
+
+    @classmethod
+    def is_dtype(cls, dtype) -> bool:
+        try:
+            return super().is_dtype(dtype)
+        except LookupError:
+            return False
+
+    def __eq__(self, other) -> bool:
+        if isinstance(other, str):
+            try:
+                other = self.construct_from_string(other)
+            except (TypeError, LookupError):
+                return False
+        if isinstance(other, QuarmelDtype):
+            return self.unit_text == other.unit_text
+        return False
+
+    def __hash__(self) -> int:
+        return hash(self.name)
+
+    def _get_common_dtype(self, dtypes):
+        # Columns in compatible units join in the first one's unit, as np.concatenate joins
+        # QuarmelArrays; anything else becomes object (each element a Quarmel, none unitless).
+        if not all(isinstance(t, QuarmelDtype) for t in dtypes):
+            return None
+        first = dtypes[0]
+        for t in dtypes[1:]:
+            try:
+                QuarmelArray(_NO_VALUES, t.unit).as_unit(first.unit)
+            except TypeError:
+                return None
+        return first
+
+
+def _as_float_array(values) -> np.ndarray:
+    """float64 values of a numeric array-like, NaN where pandas sees a missing value."""
+    if isinstance(values, ExtensionArray):
+        return values.to_numpy(dtype=np.float64, na_value=np.nan)
+    return np.asarray(values, dtype=np.float64)
+
+
+def _quantities(values, unit: Quarmel | None) -> QuarmelArray:
+    """A QuarmelArray of `values` in `unit` (None: the first quantity's unit, or none).
+
+    Numbers count in `unit` (a column's numbers are in its unit); Quarmels are converted into
+    it; missing values become NaN.
+    """
+    if isinstance(values, QuarmelExtensionArray):
+        values = values._data
+    if isinstance(values, QuarmelArray):
+        if values.ndim != 1:
+            values = QuarmelArray(values.value.reshape(-1), values.unit)
+        return values if unit is None else values.as_unit(unit)
+    if isinstance(values, Quarmel):
+        values = [values]
+    if isinstance(values, np.ndarray) and values.dtype.kind in "biuf":
+        return QuarmelArray(values.reshape(-1), _unit_of(unit) if unit is None else unit)
+    if isinstance(values, ExtensionArray) and values.dtype.kind in "biuf":
+        return QuarmelArray(_as_float_array(values), _unit_of(unit) if unit is None else unit)
+    items = list(values)
+    if unit is None:
+        first = next((x for x in items if isinstance(x, Quarmel)), None)
+        unit = _unit_of(first)
+    out = np.empty(len(items))
+    numbers_at = []
+    quantities = []
+    quantities_at = []
+    for i, x in enumerate(items):
+        if isinstance(x, Quarmel):
+            quantities.append(x)
+            quantities_at.append(i)
+        elif _is_missing(x):
+            out[i] = np.nan
+        elif _is_number(x) and not isinstance(x, (bool, np.bool_)):
+            numbers_at.append(i)
+            out[i] = x
+        elif isinstance(x, str):
+            try:
+                out[i] = float(x)
+            except ValueError:
+                raise TypeError(f"a quarmel column holds quantities and numbers, not {x!r}")
+        else:
+            raise TypeError(
+                f"a quarmel column holds quantities and numbers, not {type(x).__name__}"
+            )
+    if quantities:
+        # The engine converts the quantities, as QuarmelArray's constructor does.
+        out[quantities_at] = QuarmelArray(quantities, unit).value
+    return QuarmelArray(out, unit)
+
+
+class QuarmelExtensionArray(ExtensionArray):
+    """A pandas ExtensionArray holding one 1-d QuarmelArray.
+
+    ``QuarmelExtensionArray(QuarmelArray(...))`` wraps an array without copying it;
+    ``pd.array(values, dtype="quarmel[m]")`` builds one from numbers (in that unit),
+    Quarmels (converted into it) and missing values (NaN).
+    """
+
+    __array_priority__ = 1000
+    _readonly = False
+
+    def __init__(self, values, dtype=None, copy: bool = False):
+        unit = None
+        if dtype is not None:
+            dtype = pandas_dtype(dtype) if isinstance(dtype, str) else dtype
+            if not isinstance(dtype, QuarmelDtype):
+                dtype = QuarmelDtype(dtype)
+            unit = dtype.unit
+        data = _quantities(values, unit)
+        if copy and data is values:
+            data = QuarmelArray(data.value, data.unit, copy=True)
+        elif copy and isinstance(values, QuarmelExtensionArray) and data is values._data:
+            data = QuarmelArray(data.value, data.unit, copy=True)
+        self._data = data
+        self._values = data.value
+        self._dtype = dtype if dtype is not None else QuarmelDtype._from_unit(data.unit)
+
+    @classmethod
+    def _simple_new(cls, data: QuarmelArray, dtype: QuarmelDtype | None = None):
+        self = cls.__new__(cls)
+        self._data = data
+        self._values = data.value
+        self._dtype = dtype if dtype is not None else QuarmelDtype._from_unit(data.unit)
+        return self
+
+    # --- construction -------------------------------------------------------------------------
+
+    @classmethod
+    def _from_sequence(cls, scalars, *, dtype=None, copy: bool = False):
+        return cls(scalars, dtype=dtype, copy=copy)
+
+    @classmethod
+    def _from_scalars(cls, scalars, *, dtype):
+        # Results of element-wise Python functions become a quarmel column only when every
+        # element is a quantity (or missing): a list of bools stays bools.
+        if not all(isinstance(x, Quarmel) or _is_missing(x) for x in scalars):
+            raise TypeError("not all elements are quantities")
+        if not any(isinstance(x, Quarmel) for x in scalars) and dtype is None:
+            raise TypeError("no quantity to take a unit from")
+        return cls(scalars, dtype=dtype)
+
+    @classmethod
+    def _from_sequence_of_strings(cls, strings, *, dtype=None, copy: bool = False):
+        values = [np.nan if _is_missing(s) or s == "" else float(s) for s in strings]
+        return cls(np.array(values, dtype=np.float64), dtype=dtype)
+
+    @classmethod
+    def _from_factorized(cls, values, original):
+        return cls._simple_new(QuarmelArray(values, original._dtype.unit), original._dtype)
+
+    # --- the array ------------------------------------------------------------------------------
+
+    @property
+    def dtype(self) -> QuarmelDtype:
+        return self._dtype
+
+    @property
+    def quantities(self) -> QuarmelArray:
+        """The QuarmelArray holding the values (not a copy)."""
+        return self._data
+
+    def __len__(self) -> int:
+        return len(self._values)
+
+    @property
+    def nbytes(self) -> int:
+        return self._values.nbytes
+
+    def __getitem__(self, item):
+        if isinstance(item, (int, np.integer)):
+            value = self._values[item]
+            if value != value:
+                return self._dtype.na_value
+            return self._data[item]
+        if isinstance(item, tuple):
+            # A 1-d array takes at most one index beside an Ellipsis.
+            rest = [x for x in item if x is not Ellipsis]
+            if len(rest) > 1:
+                raise IndexError("too many indices for array")
+            item = rest[0] if rest else slice(None)
+            if isinstance(item, (int, np.integer)):
+                return self[item]
+        if not isinstance(item, slice):
+            item = check_array_indexer(self, item)
+        result = self._simple_new(self._data[item], self._dtype)
+        if isinstance(item, slice):
+            result._readonly = self._readonly
+        return result
+
+    def __setitem__(self, key, value) -> None:
+        if self._readonly:
+            raise ValueError("Cannot modify read-only array")
+        if not isinstance(key, (int, np.integer, slice)):
+            key = check_array_indexer(self, key)
+        if isinstance(value, Quarmel):
+            # The engine converts into the column's unit, or raises its TypeError.
+            self._data[key] = value
+            return
+        if _is_missing(value):
+            self._values[key] = np.nan
+            return
+        if _is_number(value) and not isinstance(value, (bool, np.bool_)):
+            self._values[key] = value
+            return
+        if is_list_like(value) and not isinstance(value, str):
+            if isinstance(key, (int, np.integer)):
+                raise ValueError("setting an array element with a sequence.")
+            self._values[key] = _quantities(value, self._dtype.unit).value
+            return
+        raise TypeError(
+            f"Invalid value '{value!r}' for dtype '{self._dtype}': a quarmel column holds "
+            "quantities and numbers"
+        )
+
+    def __iter__(self):
+        for i in range(len(self)):
+            yield self[i]
+
+    def __contains__(self, item) -> bool:
+        if _is_missing(item):
+            return item is self._dtype.na_value and bool(self.isna().any())
+        if not isinstance(item, Quarmel):
+            return False
+        try:
+            return bool((self._data == item).any())
+        except TypeError:
+            return False
+
+    def isna(self) -> np.ndarray:
+        return np.isnan(self._values)
+
+    def copy(self):
+        return self._simple_new(QuarmelArray(self._values, self._data.unit, copy=True), self._dtype)
+
+    def _fill_number(self, fill_value) -> float:
+        if _is_missing(fill_value):
+            return np.nan
+        if isinstance(fill_value, Quarmel):
+            return float(QuarmelArray([fill_value], self._dtype.unit).value[0])
+        if _is_number(fill_value):
+            return float(fill_value)
+        raise TypeError(f"Invalid value '{fill_value!r}' for dtype '{self._dtype}'")
+
+    def take(self, indices, *, allow_fill: bool = False, fill_value=None):
+        if allow_fill:
+            fill_value = self._fill_number(fill_value)
+        values = take(self._values, indices, allow_fill=allow_fill, fill_value=fill_value)
+        return self._simple_new(QuarmelArray(values, self._data.unit), self._dtype)
+
+    @classmethod
+    def _concat_same_type(cls, to_concat):
+        to_concat = list(to_concat)
+        dtype = to_concat[0]._dtype
+        parts = [
+            a._values if a._dtype == dtype else a._data.as_unit(dtype.unit).value
+            for a in to_concat
+        ]
+        return cls._simple_new(QuarmelArray(np.concatenate(parts), dtype.unit), dtype)
+
+    def _values_for_factorize(self):
+        return self._values, np.nan
+
+    def _values_for_argsort(self) -> np.ndarray:
+        return self._values
+
+    def _hash_pandas_object(self, *, encoding, hash_key, categorize):
+        from pandas.util import hash_array
+
+        return hash_array(self._values, encoding=encoding, hash_key=hash_key, categorize=False)
+
+    def unique(self):
+        return self._simple_new(QuarmelArray(pd.unique(self._values), self._data.unit), self._dtype)
+
+    def isin(self, values) -> np.ndarray:
+        try:
+            wanted = _quantities(values, self._dtype.unit).value
+        except TypeError:
+            return np.zeros(len(self), dtype=bool)
+        return np.isin(self._values, wanted)
+
+    def value_counts(self, dropna: bool = True):
+        counts = pd.Series(self._values, copy=False).value_counts(dropna=dropna, sort=False)
+        index = pd.Index(self._from_factorized(counts.index.to_numpy(), self))
+        return pd.Series(counts.to_numpy(), index=index, name=counts.name)
+
+    def _mode(self, dropna: bool = True):
+        modes = pd.Series(self._values, copy=False).mode(dropna=dropna).to_numpy()
+        return self._from_factorized(modes, self)
+
+    def searchsorted(self, value, side="left", sorter=None):
+        if isinstance(value, Quarmel) or _is_missing(value) or _is_number(value):
+            wanted = self._fill_number(value)
+        else:
+            wanted = _quantities(value, self._dtype.unit).value
+        return self._values.searchsorted(wanted, side=side, sorter=sorter)
+
+    def _quantile(self, qs, interpolation):
+        values = pd.Series(self._values, copy=False).quantile(qs, interpolation=interpolation)
+        return self._from_factorized(values.to_numpy(), self)
+
+    def round(self, decimals: int = 0):
+        return self._simple_new(np.round(self._data, decimals), self._dtype)
+
+    def _rank(self, *, axis=0, method="average", na_option="keep", ascending=True, pct=False):
+        return pd.Series(self._values, copy=False).rank(
+            method=method, na_option=na_option, ascending=ascending, pct=pct
+        ).to_numpy()
+
+    def _formatter(self, boxed: bool = False):
+        if boxed:
+            # In a Series or DataFrame the dtype line names the unit: the cells show numbers.
+            return lambda x: "NaN" if _is_missing(x) else repr(float(x))
+        return lambda x: "NaN" if _is_missing(x) else repr(x)
+
+    # --- conversions ----------------------------------------------------------------------------
+
+    def astype(self, dtype, copy: bool = True):
+        dtype = pandas_dtype(dtype)
+        if isinstance(dtype, QuarmelDtype):
+            if dtype == self._dtype:
+                return self.copy() if copy else self
+            return self._simple_new(self._data.as_unit(dtype.unit), dtype)
+        if isinstance(dtype, np.dtype):
+            if dtype.kind == "f":
+                return self._values.astype(dtype, copy=copy)
+            if dtype.kind in "iu" and np.isnan(self._values).any():
+                raise ValueError("Cannot convert non-finite values (NA or inf) to integer")
+            if dtype.kind in "biuc":
+                return self._values.astype(dtype)
+            if dtype.kind == "O":
+                return self._objects()
+        return super().astype(dtype, copy=copy)
+
+    def _objects(self) -> np.ndarray:
+        out = np.empty(len(self), dtype=object)
+        out[:] = list(self)
+        return out
+
+    def __array__(self, dtype=None, copy=None):
+        if dtype is None or np.dtype(dtype).kind == "O":
+            if copy is False:
+                raise ValueError("a quarmel column becomes an array of Quarmel objects by copy")
+            return self._objects()
+        dtype = np.dtype(dtype)
+        if copy is False and dtype != self._values.dtype:
+            raise ValueError(f"the values become {dtype} by copy")
+        values = self._values if copy is False else self._values.astype(dtype, copy=bool(copy))
+        if self._readonly and np.shares_memory(values, self._values):
+            values = values.view()
+            values.flags.writeable = False
+        return values
+
+    def to_numpy(self, dtype=None, copy: bool = False, na_value=pd.api.extensions.no_default):
+        if dtype is None or np.dtype(dtype).kind == "O":
+            result = self._objects()
+        else:
+            dtype = np.dtype(dtype)
+            result = self._values.astype(dtype, copy=copy)
+            if result is self._values and na_value is pd.api.extensions.no_default:
+                if self._readonly:
+                    result = result.view()
+                    result.flags.writeable = False
+                return result
+            if result is self._values:
+                result = result.copy()
+        if na_value is not pd.api.extensions.no_default:
+            result[self.isna()] = na_value
+        return result
+
+    def _values_for_json(self) -> np.ndarray:
+        return self._values
+
+    # --- operators ------------------------------------------------------------------------------
+
+    def _operand(self, other):
+        """What QuarmelArray's operators take for `other`, or NotImplemented."""
+        if isinstance(other, _PANDAS_BOXES):
+            return NotImplemented
+        if isinstance(other, QuarmelExtensionArray):
+            return other._data
+        if isinstance(other, (QuarmelArray, Quarmel, str)) or _is_number(other):
+            return other
+        if isinstance(other, ExtensionArray):
+            if other.dtype.kind in "biuf":
+                return _as_float_array(other)
+            return NotImplemented
+        if isinstance(other, np.ndarray) and other.dtype.kind in "biuf":
+            return other
+        if is_list_like(other):
+            values = np.asarray(other) if not isinstance(other, np.ndarray) else other
+            if values.dtype.kind in "biuf":
+                return values
+            # A sequence of quantities: the engine converts them (numbers among them count as
+            # dimensionless, as in QuarmelArray's constructor).
+            quantities = [x for x in values.ravel() if isinstance(x, Quarmel)]
+            if not quantities:
+                return NotImplemented
+            unit = _unit_of(quantities[0])
+            nan = np.nan * unit
+            return QuarmelArray([nan if _is_missing(x) else x for x in values.ravel()], unit)
+        return NotImplemented
+
+    def _wrap(self, result):
+        if isinstance(result, QuarmelArray):
+            return self._simple_new(result)
+        if isinstance(result, tuple):
+            return tuple(self._wrap(r) for r in result)
+        return result
+
+    def _binary(self, other, op):
+        operand = self._operand(other)
+        if operand is NotImplemented:
+            return NotImplemented
+        return self._wrap(op(self._data, operand))
+
+    def _compare(self, other, op):
+        operand = self._operand(other)
+        if operand is NotImplemented:
+            if isinstance(other, _PANDAS_BOXES):
+                return NotImplemented
+            # pandas' rule for values that cannot be compared: nothing is equal to them.
+            if op is operator.eq:
+                return np.zeros(len(self), dtype=bool)
+            if op is operator.ne:
+                return np.ones(len(self), dtype=bool)
+            raise TypeError(f"'{op.__name__}' not supported between {self._dtype} and {other!r}")
+        return op(self._data, operand)
+
+    def __add__(self, other):
+        return self._binary(other, operator.add)
+
+    def __radd__(self, other):
+        return self._binary(other, lambda a, b: b + a)
+
+    def __sub__(self, other):
+        return self._binary(other, operator.sub)
+
+    def __rsub__(self, other):
+        return self._binary(other, lambda a, b: b - a)
+
+    def __mul__(self, other):
+        return self._binary(other, operator.mul)
+
+    def __rmul__(self, other):
+        return self._binary(other, lambda a, b: b * a)
+
+    def __truediv__(self, other):
+        return self._binary(other, operator.truediv)
+
+    def __rtruediv__(self, other):
+        return self._binary(other, lambda a, b: b / a)
+
+    def __floordiv__(self, other):
+        return self._binary(other, np.floor_divide)
+
+    def __rfloordiv__(self, other):
+        return self._binary(other, lambda a, b: np.floor_divide(b, a))
+
+    def __mod__(self, other):
+        return self._binary(other, np.remainder)
+
+    def __rmod__(self, other):
+        return self._binary(other, lambda a, b: np.remainder(b, a))
+
+    def __divmod__(self, other):
+        return self._binary(other, lambda a, b: (np.floor_divide(a, b), np.remainder(a, b)))
+
+    def __rdivmod__(self, other):
+        return self._binary(other, lambda a, b: (np.floor_divide(b, a), np.remainder(b, a)))
+
+    def __pow__(self, other):
+        return self._binary(other, operator.pow)
+
+    def __rpow__(self, other):
+        return self._binary(other, lambda a, b: b**a)
+
+    def __eq__(self, other):
+        return self._compare(other, operator.eq)
+
+    def __ne__(self, other):
+        return self._compare(other, operator.ne)
+
+    def __lt__(self, other):
+        return self._compare(other, operator.lt)
+
+    def __le__(self, other):
+        return self._compare(other, operator.le)
+
+    def __gt__(self, other):
+        return self._compare(other, operator.gt)
+
+    def __ge__(self, other):
+        return self._compare(other, operator.ge)
+
+    def __neg__(self):
+        return self._simple_new(-self._data, self._dtype)
+
+    def __pos__(self):
+        return self._simple_new(+self._data, self._dtype)
+
+    def __abs__(self):
+        return self._simple_new(abs(self._data), self._dtype)
+
+    __hash__ = None
+
+    def __array_ufunc__(self, ufunc, method, *inputs, **kwargs):
+        boxes = inputs + tuple(kwargs.get("out", ()))
+        if any(isinstance(x, _PANDAS_BOXES) for x in boxes):
+            return NotImplemented
+
+        def unwrap(x):
+            return x._data if isinstance(x, QuarmelExtensionArray) else x
+
+        outs = kwargs.get("out")
+        if outs:
+            kwargs["out"] = tuple(unwrap(x) for x in outs)
+        result = getattr(ufunc, method)(*(unwrap(x) for x in inputs), **kwargs)
+        if outs:
+            # The results were written into the out operands, which hold them as given.
+            return outs[0] if len(outs) == 1 else tuple(outs)
+        return self._wrap(result)
+
+    # --- reductions -----------------------------------------------------------------------------
+
+    def _reduce(self, name, *, skipna: bool = True, keepdims: bool = False, **kwargs):
+        result = self._reduction(name, skipna, kwargs)
+        if keepdims:
+            if isinstance(result, Quarmel):
+                return self._simple_new(QuarmelArray([result]))
+            return np.array([result])
+        if isinstance(result, Quarmel) and math.isnan(float(result)):
+            # A missing result is the dtype's missing value, as a missing element is.
+            return self._dtype.na_value
+        return result
+
+    def _reduction(self, name, skipna, kwargs):
+        data = self._data
+        if skipna:
+            missing = np.isnan(self._values)
+            if missing.any():
+                data = data[~missing]
+        count = len(data)
+        ddof = kwargs.get("ddof", 1)
+        if name == "sum":
+            if count < kwargs.get("min_count", 0):
+                return np.sum(data[:0]) * np.nan
+            return np.sum(data)
+        if name == "prod":
+            if count < kwargs.get("min_count", 0):
+                return np.prod(data[:0]) * np.nan
+            return np.prod(data)
+        if name in ("mean", "median", "min", "max"):
+            if count == 0:
+                return np.sum(data) * np.nan
+            return {"mean": np.mean, "median": np.median, "min": np.min, "max": np.max}[name](data)
+        if name in ("std", "var", "sem"):
+            if count <= ddof:
+                # Too few values: missing, in the unit the result would have.
+                probe = np.var(QuarmelArray([0.0], data.unit)) if name == "var" else np.sum(data[:0])
+                return probe * np.nan
+            if name == "var":
+                return np.var(data, ddof=ddof)
+            std = np.std(data, ddof=ddof)
+            return std if name == "std" else std / math.sqrt(count)
+        if name in ("any", "all"):
+            return bool(getattr(np, name)(data))
+        if name in ("skew", "kurt"):
+            # Dimensionless, and unchanged by the unit's scale and offset: the values' own.
+            return getattr(pd.Series(data.value, copy=False), name)(skipna=False)
+        raise TypeError(f"'{self._dtype}' does not support operation '{name}'")
+
+    def _accumulate(self, name, *, skipna: bool = True, **kwargs):
+        if name not in ("cumsum", "cummin", "cummax"):
+            raise TypeError(
+                f"'{self._dtype}' does not support operation '{name}': "
+                "each element would need a unit of its own"
+            )
+        ufunc = {"cumsum": np.add, "cummin": np.minimum, "cummax": np.maximum}[name]
+        missing = np.isnan(self._values)
+        if not (skipna and missing.any()):
+            return self._simple_new(ufunc.accumulate(self._data), self._dtype)
+        # Missing values stay missing and leave the running result as it was.
+        neutral = {"cumsum": 0.0, "cummin": np.inf, "cummax": -np.inf}[name]
+        values = np.where(missing, neutral, self._values)
+        result = ufunc.accumulate(QuarmelArray(values, self._data.unit))
+        result.value[missing] = np.nan
+        return self._simple_new(result, self._dtype)
+
+    def _groupby_op(self, *, how, has_dropped_na, min_count, ngroups, ids, **kwargs):
+        # pandas' own group algorithms on the values in this column's unit: the results are
+        # the float64 column's, bit for bit, in the unit the operation gives.
+        if how in ("prod", "cumprod"):
+            raise TypeError(
+                f"'{self._dtype}' does not support operation '{how}': "
+                "each group would get a unit of its own"
+            )
+        codes = pd.Categorical.from_codes(ids, categories=range(ngroups))
+        grouped = pd.Series(self._values, copy=False).groupby(codes, observed=False)
+        if how == "rank":
+            return grouped.rank(
+                method=kwargs.get("ties_method", "average"),
+                ascending=kwargs.get("ascending", True),
+                na_option=kwargs.get("na_option", "keep"),
+                pct=kwargs.get("pct", False),
+            ).to_numpy()
+        if how in ("sum",):
+            result = grouped.sum(min_count=min_count, **kwargs)
+        elif how in ("min", "max", "first", "last"):
+            result = getattr(grouped, how)(min_count=min_count, **kwargs)
+        elif how in ("cumsum", "cummin", "cummax"):
+            result = getattr(grouped, how)(**kwargs)
+        else:
+            result = getattr(grouped, how)(**kwargs)
+        values = result.to_numpy(dtype=np.float64) if how not in ("any", "all") else result
+        if how in ("any", "all"):
+            return values.to_numpy(dtype=bool)
+        if how in ("skew", "kurt"):
+            return values
+        unit = self._data.unit
+        if how == "var":
+            return self._simple_new(QuarmelArray(values, unit * unit))
+        return self._simple_new(QuarmelArray(values, unit), self._dtype)
+
+
+@register_series_accessor("quarmel")
+class QuarmelSeriesAccessor:
+    """``series.quarmel``: the unit of a quarmel column and its conversions."""
+
+    def __init__(self, series: pd.Series):
+        if not isinstance(series.dtype, QuarmelDtype):
+            raise AttributeError(
+                f"the .quarmel accessor needs a quarmel[<unit>] column, not {series.dtype}"
+            )
+        self._series = series
+
+    @property
+    def unit(self) -> Quarmel:
+        """The column's unit, as a Quarmel of value 1."""
+        return self._series.dtype.unit
+
+    @property
+    def quantities(self) -> QuarmelArray:
+        """The QuarmelArray holding the column (not a copy)."""
+        return self._series.array._data
+
+    def as_unit(self, unit) -> pd.Series:
+        """A new Series in `unit` (a unit text or a Quarmel), converted by the engine."""
+        array = self._series.array
+        return pd.Series(
+            array._simple_new(array._data.as_unit(unit)),
+            index=self._series.index,
+            name=self._series.name,
+            copy=False,
+        )
+
+    def as_number(self, unit=None) -> pd.Series:
+        """A float64 Series of the values in `unit` (None: the column's own unit)."""
+        data = self._series.array._data
+        values = data.as_number() if unit is None else data.as_number(unit)
+        return pd.Series(values, index=self._series.index, name=self._series.name, copy=False)
