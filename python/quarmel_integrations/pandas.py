@@ -31,6 +31,7 @@ __all__ = ["QuarmelDtype", "QuarmelExtensionArray", "QuarmelSeriesAccessor"]
 
 _NO_VALUES = np.empty(0)
 _NAME = re.compile(r"quarmel\[(.*)\]\Z", re.DOTALL)
+_QUANTITY_TEXT = re.compile(r"\s*(\S+)\s*(?:\[(.*)\])?\s*\Z", re.DOTALL)
 _PANDAS_BOXES = (pd.Series, pd.DataFrame, pd.Index)
 
 
@@ -208,6 +209,28 @@ def _quantities(values, unit: Quarmel | None) -> QuarmelArray:
     return QuarmelArray(out, unit)
 
 
+def _sequence_operand(values, unit=None):
+    """An operand for QuarmelArray's operators from a sequence: numbers stay an ndarray (they
+    count as dimensionless), quantities become a QuarmelArray in the first one's unit (with
+    missing entries NaN); NotImplemented for anything else."""
+    values = values if isinstance(values, np.ndarray) else np.asarray(values, dtype=object)
+    if values.dtype.kind in "biuf":
+        return values
+    flat = values.ravel()
+    if len(flat) == 0 and unit is not None:
+        # No element to take a unit from: the other operand's unit, which converts nothing.
+        return QuarmelArray(np.empty(values.shape), unit)
+    first = next((x for x in flat if isinstance(x, Quarmel)), None)
+    if first is not None:
+        unit = _unit_of(first)
+        nan = np.nan * unit
+        # Numbers among the quantities count as dimensionless, as in QuarmelArray's constructor.
+        return QuarmelArray([nan if _is_missing(x) else x for x in flat], unit)
+    if all(_is_missing(x) or _is_number(x) for x in flat):
+        return np.array([np.nan if _is_missing(x) else x for x in flat], dtype=np.float64)
+    return NotImplemented
+
+
 class QuarmelExtensionArray(ExtensionArray):
     """A pandas ExtensionArray holding one 1-d QuarmelArray.
 
@@ -232,14 +255,14 @@ class QuarmelExtensionArray(ExtensionArray):
         elif copy and isinstance(values, QuarmelExtensionArray) and data is values._data:
             data = QuarmelArray(data.value, data.unit, copy=True)
         self._data = data
-        self._values = data.value
+        self._numbers = data.value
         self._dtype = dtype if dtype is not None else QuarmelDtype._from_unit(data.unit)
 
     @classmethod
     def _simple_new(cls, data: QuarmelArray, dtype: QuarmelDtype | None = None):
         self = cls.__new__(cls)
         self._data = data
-        self._values = data.value
+        self._numbers = data.value
         self._dtype = dtype if dtype is not None else QuarmelDtype._from_unit(data.unit)
         return self
 
@@ -259,10 +282,33 @@ class QuarmelExtensionArray(ExtensionArray):
             raise TypeError("no quantity to take a unit from")
         return cls(scalars, dtype=dtype)
 
+    def _cast_pointwise_result(self, values):
+        # Quantities from an element-wise function become a quarmel column in the first one's
+        # unit (a product of metres gives quarmel[m2]); anything else goes to pandas' inference.
+        items = list(values)
+        if any(isinstance(x, Quarmel) for x in items) and all(
+            isinstance(x, Quarmel) or _is_missing(x) for x in items
+        ):
+            try:
+                return type(self)(items)
+            except TypeError:
+                pass
+        return super()._cast_pointwise_result(values)
+
     @classmethod
     def _from_sequence_of_strings(cls, strings, *, dtype=None, copy: bool = False):
-        values = [np.nan if _is_missing(s) or s == "" else float(s) for s in strings]
-        return cls(np.array(values, dtype=np.float64), dtype=dtype)
+        # Numbers in the dtype's unit, or the text of a Quarmel ("1.5 [km]"), as to_csv writes.
+        items = []
+        for text in strings:
+            if _is_missing(text) or text.strip() in ("", "NaN", "nan"):
+                items.append(np.nan)
+                continue
+            match = _QUANTITY_TEXT.match(text)
+            if match is None:
+                raise ValueError(f"not a number or a quantity: {text!r}")
+            number, unit = float(match.group(1)), match.group(2)
+            items.append(number if unit is None else QuarmelArray([number], _unit_of(unit))[0])
+        return cls(items, dtype=dtype)
 
     @classmethod
     def _from_factorized(cls, values, original):
@@ -280,15 +326,15 @@ class QuarmelExtensionArray(ExtensionArray):
         return self._data
 
     def __len__(self) -> int:
-        return len(self._values)
+        return len(self._numbers)
 
     @property
     def nbytes(self) -> int:
-        return self._values.nbytes
+        return self._numbers.nbytes
 
     def __getitem__(self, item):
         if isinstance(item, (int, np.integer)):
-            value = self._values[item]
+            value = self._numbers[item]
             if value != value:
                 return self._dtype.na_value
             return self._data[item]
@@ -317,15 +363,15 @@ class QuarmelExtensionArray(ExtensionArray):
             self._data[key] = value
             return
         if _is_missing(value):
-            self._values[key] = np.nan
+            self._numbers[key] = np.nan
             return
         if _is_number(value) and not isinstance(value, (bool, np.bool_)):
-            self._values[key] = value
+            self._numbers[key] = value
             return
         if is_list_like(value) and not isinstance(value, str):
             if isinstance(key, (int, np.integer)):
                 raise ValueError("setting an array element with a sequence.")
-            self._values[key] = _quantities(value, self._dtype.unit).value
+            self._numbers[key] = _quantities(value, self._dtype.unit).value
             return
         raise TypeError(
             f"Invalid value '{value!r}' for dtype '{self._dtype}': a quarmel column holds "
@@ -347,10 +393,10 @@ class QuarmelExtensionArray(ExtensionArray):
             return False
 
     def isna(self) -> np.ndarray:
-        return np.isnan(self._values)
+        return np.isnan(self._numbers)
 
     def copy(self):
-        return self._simple_new(QuarmelArray(self._values, self._data.unit, copy=True), self._dtype)
+        return self._simple_new(QuarmelArray(self._numbers, self._data.unit, copy=True), self._dtype)
 
     def _fill_number(self, fill_value) -> float:
         if _is_missing(fill_value):
@@ -364,7 +410,7 @@ class QuarmelExtensionArray(ExtensionArray):
     def take(self, indices, *, allow_fill: bool = False, fill_value=None):
         if allow_fill:
             fill_value = self._fill_number(fill_value)
-        values = take(self._values, indices, allow_fill=allow_fill, fill_value=fill_value)
+        values = take(self._numbers, indices, allow_fill=allow_fill, fill_value=fill_value)
         return self._simple_new(QuarmelArray(values, self._data.unit), self._dtype)
 
     @classmethod
@@ -372,39 +418,39 @@ class QuarmelExtensionArray(ExtensionArray):
         to_concat = list(to_concat)
         dtype = to_concat[0]._dtype
         parts = [
-            a._values if a._dtype == dtype else a._data.as_unit(dtype.unit).value
+            a._numbers if a._dtype == dtype else a._data.as_unit(dtype.unit).value
             for a in to_concat
         ]
         return cls._simple_new(QuarmelArray(np.concatenate(parts), dtype.unit), dtype)
 
     def _values_for_factorize(self):
-        return self._values, np.nan
+        return self._numbers, np.nan
 
     def _values_for_argsort(self) -> np.ndarray:
-        return self._values
+        return self._numbers
 
     def _hash_pandas_object(self, *, encoding, hash_key, categorize):
         from pandas.util import hash_array
 
-        return hash_array(self._values, encoding=encoding, hash_key=hash_key, categorize=False)
+        return hash_array(self._numbers, encoding=encoding, hash_key=hash_key, categorize=False)
 
     def unique(self):
-        return self._simple_new(QuarmelArray(pd.unique(self._values), self._data.unit), self._dtype)
+        return self._simple_new(QuarmelArray(pd.unique(self._numbers), self._data.unit), self._dtype)
 
     def isin(self, values) -> np.ndarray:
         try:
             wanted = _quantities(values, self._dtype.unit).value
         except TypeError:
             return np.zeros(len(self), dtype=bool)
-        return np.isin(self._values, wanted)
+        return np.isin(self._numbers, wanted)
 
     def value_counts(self, dropna: bool = True):
-        counts = pd.Series(self._values, copy=False).value_counts(dropna=dropna, sort=False)
+        counts = pd.Series(self._numbers, copy=False).value_counts(dropna=dropna, sort=False)
         index = pd.Index(self._from_factorized(counts.index.to_numpy(), self))
         return pd.Series(counts.to_numpy(), index=index, name=counts.name)
 
     def _mode(self, dropna: bool = True):
-        modes = pd.Series(self._values, copy=False).mode(dropna=dropna).to_numpy()
+        modes = pd.Series(self._numbers, copy=False).mode(dropna=dropna).to_numpy()
         return self._from_factorized(modes, self)
 
     def searchsorted(self, value, side="left", sorter=None):
@@ -412,17 +458,18 @@ class QuarmelExtensionArray(ExtensionArray):
             wanted = self._fill_number(value)
         else:
             wanted = _quantities(value, self._dtype.unit).value
-        return self._values.searchsorted(wanted, side=side, sorter=sorter)
+        return self._numbers.searchsorted(wanted, side=side, sorter=sorter)
 
     def _quantile(self, qs, interpolation):
-        values = pd.Series(self._values, copy=False).quantile(qs, interpolation=interpolation)
+        values = pd.Series(self._numbers, copy=False).quantile(qs, interpolation=interpolation)
         return self._from_factorized(values.to_numpy(), self)
 
     def round(self, decimals: int = 0):
-        return self._simple_new(np.round(self._data, decimals), self._dtype)
+        # Quarmel's rounding (halfway away from zero), which QuarmelArray's round() applies.
+        return self._simple_new(round(self._data, decimals), self._dtype)
 
     def _rank(self, *, axis=0, method="average", na_option="keep", ascending=True, pct=False):
-        return pd.Series(self._values, copy=False).rank(
+        return pd.Series(self._numbers, copy=False).rank(
             method=method, na_option=na_option, ascending=ascending, pct=pct
         ).to_numpy()
 
@@ -442,11 +489,11 @@ class QuarmelExtensionArray(ExtensionArray):
             return self._simple_new(self._data.as_unit(dtype.unit), dtype)
         if isinstance(dtype, np.dtype):
             if dtype.kind == "f":
-                return self._values.astype(dtype, copy=copy)
-            if dtype.kind in "iu" and np.isnan(self._values).any():
+                return self._numbers.astype(dtype, copy=copy)
+            if dtype.kind in "iu" and np.isnan(self._numbers).any():
                 raise ValueError("Cannot convert non-finite values (NA or inf) to integer")
             if dtype.kind in "biuc":
-                return self._values.astype(dtype)
+                return self._numbers.astype(dtype)
             if dtype.kind == "O":
                 return self._objects()
         return super().astype(dtype, copy=copy)
@@ -462,10 +509,10 @@ class QuarmelExtensionArray(ExtensionArray):
                 raise ValueError("a quarmel column becomes an array of Quarmel objects by copy")
             return self._objects()
         dtype = np.dtype(dtype)
-        if copy is False and dtype != self._values.dtype:
+        if copy is False and dtype != self._numbers.dtype:
             raise ValueError(f"the values become {dtype} by copy")
-        values = self._values if copy is False else self._values.astype(dtype, copy=bool(copy))
-        if self._readonly and np.shares_memory(values, self._values):
+        values = self._numbers if copy is False else self._numbers.astype(dtype, copy=bool(copy))
+        if self._readonly and np.shares_memory(values, self._numbers):
             values = values.view()
             values.flags.writeable = False
         return values
@@ -475,20 +522,20 @@ class QuarmelExtensionArray(ExtensionArray):
             result = self._objects()
         else:
             dtype = np.dtype(dtype)
-            result = self._values.astype(dtype, copy=copy)
-            if result is self._values and na_value is pd.api.extensions.no_default:
+            result = self._numbers.astype(dtype, copy=copy)
+            if result is self._numbers and na_value is pd.api.extensions.no_default:
                 if self._readonly:
                     result = result.view()
                     result.flags.writeable = False
                 return result
-            if result is self._values:
+            if result is self._numbers:
                 result = result.copy()
         if na_value is not pd.api.extensions.no_default:
             result[self.isna()] = na_value
         return result
 
     def _values_for_json(self) -> np.ndarray:
-        return self._values
+        return self._numbers
 
     # --- operators ------------------------------------------------------------------------------
 
@@ -507,17 +554,7 @@ class QuarmelExtensionArray(ExtensionArray):
         if isinstance(other, np.ndarray) and other.dtype.kind in "biuf":
             return other
         if is_list_like(other):
-            values = np.asarray(other) if not isinstance(other, np.ndarray) else other
-            if values.dtype.kind in "biuf":
-                return values
-            # A sequence of quantities: the engine converts them (numbers among them count as
-            # dimensionless, as in QuarmelArray's constructor).
-            quantities = [x for x in values.ravel() if isinstance(x, Quarmel)]
-            if not quantities:
-                return NotImplemented
-            unit = _unit_of(quantities[0])
-            nan = np.nan * unit
-            return QuarmelArray([nan if _is_missing(x) else x for x in values.ravel()], unit)
+            return _sequence_operand(other, self._data.unit)
         return NotImplemented
 
     def _wrap(self, result):
@@ -570,23 +607,24 @@ class QuarmelExtensionArray(ExtensionArray):
     def __rtruediv__(self, other):
         return self._binary(other, lambda a, b: b / a)
 
-    def __floordiv__(self, other):
-        return self._binary(other, np.floor_divide)
+    def _no_operator(symbol):
+        # Quantities have no // or % operators (QuarmelArray neither; np.floor_divide and
+        # np.remainder are its ufuncs): refuse here, so that NumPy's reflected operator of an
+        # ndarray operand does not run the ufunc in the operator's place.
+        def refuse(self, other):
+            if isinstance(other, _PANDAS_BOXES):
+                return NotImplemented
+            raise TypeError(
+                f"unsupported operand type(s) for {symbol}: '{type(self).__name__}' "
+                f"and '{type(other).__name__}'"
+            )
 
-    def __rfloordiv__(self, other):
-        return self._binary(other, lambda a, b: np.floor_divide(b, a))
+        return refuse
 
-    def __mod__(self, other):
-        return self._binary(other, np.remainder)
-
-    def __rmod__(self, other):
-        return self._binary(other, lambda a, b: np.remainder(b, a))
-
-    def __divmod__(self, other):
-        return self._binary(other, lambda a, b: (np.floor_divide(a, b), np.remainder(a, b)))
-
-    def __rdivmod__(self, other):
-        return self._binary(other, lambda a, b: (np.floor_divide(b, a), np.remainder(b, a)))
+    __floordiv__ = __rfloordiv__ = _no_operator("//")
+    __mod__ = __rmod__ = _no_operator("%")
+    __divmod__ = __rdivmod__ = _no_operator("divmod()")
+    del _no_operator
 
     def __pow__(self, other):
         return self._binary(other, operator.pow)
@@ -628,8 +666,22 @@ class QuarmelExtensionArray(ExtensionArray):
         if any(isinstance(x, _PANDAS_BOXES) for x in boxes):
             return NotImplemented
 
+        objects = [x for x in inputs if isinstance(x, np.ndarray) and x.dtype.kind == "O"]
+        if objects and ufunc in (np.floor_divide, np.remainder, np.divmod):
+            # What NumPy does with an object array (the reflected // and % of one): the
+            # elements' own operator, which a Quarmel does not have.
+            raise TypeError(
+                f"unsupported operand type(s) for {ufunc.__name__}: an object array and "
+                f"'{type(self).__name__}'"
+            )
+
         def unwrap(x):
-            return x._data if isinstance(x, QuarmelExtensionArray) else x
+            if isinstance(x, QuarmelExtensionArray):
+                return x._data
+            if isinstance(x, np.ndarray) and x.dtype.kind == "O":
+                operand = _sequence_operand(x, self._data.unit)
+                return x if operand is NotImplemented else operand
+            return x
 
         outs = kwargs.get("out")
         if outs:
@@ -647,20 +699,61 @@ class QuarmelExtensionArray(ExtensionArray):
         if keepdims:
             if isinstance(result, Quarmel):
                 return self._simple_new(QuarmelArray([result]))
-            return np.array([result])
+            return pd.arrays.NumpyExtensionArray(np.array([result]))
         if isinstance(result, Quarmel) and math.isnan(float(result)):
             # A missing result is the dtype's missing value, as a missing element is.
             return self._dtype.na_value
         return result
 
+    def sum(self, *, skipna: bool = True, min_count: int = 0, **kwargs):
+        return self._reduce("sum", skipna=skipna, min_count=min_count, **kwargs)
+
+    def prod(self, *, skipna: bool = True, min_count: int = 0, **kwargs):
+        return self._reduce("prod", skipna=skipna, min_count=min_count, **kwargs)
+
+    def mean(self, *, skipna: bool = True, **kwargs):
+        return self._reduce("mean", skipna=skipna, **kwargs)
+
+    def median(self, *, skipna: bool = True, **kwargs):
+        return self._reduce("median", skipna=skipna, **kwargs)
+
+    def min(self, *, skipna: bool = True, **kwargs):
+        return self._reduce("min", skipna=skipna, **kwargs)
+
+    def max(self, *, skipna: bool = True, **kwargs):
+        return self._reduce("max", skipna=skipna, **kwargs)
+
+    def std(self, *, skipna: bool = True, ddof: int = 1, **kwargs):
+        return self._reduce("std", skipna=skipna, ddof=ddof, **kwargs)
+
+    def var(self, *, skipna: bool = True, ddof: int = 1, **kwargs):
+        return self._reduce("var", skipna=skipna, ddof=ddof, **kwargs)
+
+    def sem(self, *, skipna: bool = True, ddof: int = 1, **kwargs):
+        return self._reduce("sem", skipna=skipna, ddof=ddof, **kwargs)
+
+    def skew(self, *, skipna: bool = True, **kwargs):
+        return self._reduce("skew", skipna=skipna, **kwargs)
+
+    def kurt(self, *, skipna: bool = True, **kwargs):
+        return self._reduce("kurt", skipna=skipna, **kwargs)
+
+    def any(self, *, skipna: bool = True, **kwargs):
+        return self._reduce("any", skipna=skipna, **kwargs)
+
+    def all(self, *, skipna: bool = True, **kwargs):
+        return self._reduce("all", skipna=skipna, **kwargs)
+
     def _reduction(self, name, skipna, kwargs):
         data = self._data
         if skipna:
-            missing = np.isnan(self._values)
+            missing = np.isnan(self._numbers)
             if missing.any():
                 data = data[~missing]
         count = len(data)
         ddof = kwargs.get("ddof", 1)
+        if name == "count":
+            return int(np.count_nonzero(~np.isnan(self._numbers)))
         if name == "sum":
             if count < kwargs.get("min_count", 0):
                 return np.sum(data[:0]) * np.nan
@@ -696,12 +789,12 @@ class QuarmelExtensionArray(ExtensionArray):
                 "each element would need a unit of its own"
             )
         ufunc = {"cumsum": np.add, "cummin": np.minimum, "cummax": np.maximum}[name]
-        missing = np.isnan(self._values)
+        missing = np.isnan(self._numbers)
         if not (skipna and missing.any()):
             return self._simple_new(ufunc.accumulate(self._data), self._dtype)
         # Missing values stay missing and leave the running result as it was.
         neutral = {"cumsum": 0.0, "cummin": np.inf, "cummax": -np.inf}[name]
-        values = np.where(missing, neutral, self._values)
+        values = np.where(missing, neutral, self._numbers)
         result = ufunc.accumulate(QuarmelArray(values, self._data.unit))
         result.value[missing] = np.nan
         return self._simple_new(result, self._dtype)
@@ -715,7 +808,7 @@ class QuarmelExtensionArray(ExtensionArray):
                 "each group would get a unit of its own"
             )
         codes = pd.Categorical.from_codes(ids, categories=range(ngroups))
-        grouped = pd.Series(self._values, copy=False).groupby(codes, observed=False)
+        grouped = pd.Series(self._numbers, copy=False).groupby(codes, observed=False)
         if how == "rank":
             return grouped.rank(
                 method=kwargs.get("ties_method", "average"),
