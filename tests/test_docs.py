@@ -14,8 +14,13 @@ LINK = re.compile(r"\]\(([^)\s]+)\)")
 
 @pytest.mark.parametrize("page", DOCS, ids=[p.name for p in DOCS])
 def test_examples_print_what_the_page_shows(page):
-    if ">>> import numpy" in page.read_text(encoding="utf-8"):
+    text = page.read_text(encoding="utf-8")
+    if ">>> import numpy" in text:
         pytest.importorskip("numpy", reason=f"{page.name} shows QuarmelArray, which needs NumPy")
+    # A page on an integration runs only where its library is installed.
+    for library in ("pandas",):
+        if f">>> import {library}" in text:
+            pytest.importorskip(library, reason=f"{page.name} shows the {library} integration")
     result = doctest.testfile(str(page), module_relative=False, verbose=False,
                               optionflags=doctest.REPORT_NDIFF)
     assert result.failed == 0
