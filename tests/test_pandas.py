@@ -354,8 +354,12 @@ def test_concat_of_incompatible_units_gives_quarmel_objects():
     assert [str(x) for x in result] == ["1 [km]", "2 [s]"]
 
 
-@pytest.mark.parametrize(("how", "unit"), [("sum", "km"), ("mean", "km"), ("max", "km"),
-                                           ("median", "km"), ("var", "km2"), ("std", "km")])
+@pytest.mark.parametrize(
+    ("how", "unit"),
+    [("sum", "km"), ("mean", "km"), ("max", "km"), ("min", "km"), ("median", "km"),
+     ("var", "km2"), ("std", "km"), ("sem", "km"), ("first", "km"), ("last", "km"),
+     ("cumsum", "km"), ("cummax", "km")],
+)
 def test_groupby_reductions_are_pandas_float64_ones_in_the_unit(how, unit):
     keys = [1, 2, 1, 2, 1, 3]
     values = [0.26, 4.47, NAN, 1e-3, 7.0, 2.5]
@@ -367,10 +371,37 @@ def test_groupby_reductions_are_pandas_float64_ones_in_the_unit(how, unit):
     assert list(result.index) == list(expected.index)
 
 
+@pytest.mark.parametrize(
+    ("call", "dtype"),
+    [
+        (lambda g: g.quantile(0.5), "quarmel[km]"),
+        (lambda g: g.idxmax(), "int64"),
+        (lambda g: g.rank(), "float64"),
+        (lambda g: g.skew(), "float64"),
+        (lambda g: g.count(), "int64"),
+    ],
+    ids=["quantile", "idxmax", "rank", "skew", "count"],
+)
+def test_other_groupby_methods_give_float64_results_or_the_unit(call, dtype):
+    keys = [1, 2, 1, None, 2, 1, 2]
+    values = [0.26, 4.47, 3.5, 8.0, 1e-3, 7.0, 2.5]
+    result = call(pd.DataFrame({"k": keys, "x": series(values, "km")}).groupby("k")["x"])
+    expected = call(pd.DataFrame({"k": keys, "x": values}).groupby("k")["x"])
+    assert result.dtype == dtype
+    np.testing.assert_array_equal(np.asarray(result.astype(float)), np.asarray(expected, float))
+
+
 def test_groupby_prod_is_refused():
     df = pd.DataFrame({"k": [1, 1], "x": series([2.0, 3.0], "m")})
     with pytest.raises(TypeError):
         df.groupby("k")["x"].prod()
+
+
+@pytest.mark.parametrize("unit", ["km", "°C"])
+def test_interpolate_fills_in_the_columns_unit(unit):
+    result = series([1.0, NAN, NAN, 4.0, NAN], unit).interpolate()
+    assert result.dtype == f"quarmel[{unit}]"
+    np.testing.assert_array_equal(result.astype(float), [1.0, 2.0, 3.0, 4.0, 4.0])
 
 
 def test_sort_values_orders_by_value_with_missing_last():

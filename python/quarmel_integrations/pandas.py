@@ -799,16 +799,20 @@ class QuarmelExtensionArray(ExtensionArray):
         result.value[missing] = np.nan
         return self._simple_new(result, self._dtype)
 
+    def _grouped_numbers(self, ids, ngroups):
+        """The values in this column's unit, grouped as pandas' group codes say (-1: dropped)."""
+        codes = pd.Categorical.from_codes(ids, categories=range(ngroups))
+        return pd.Series(self._numbers, copy=False).groupby(codes, observed=False)
+
     def _groupby_op(self, *, how, has_dropped_na, min_count, ngroups, ids, **kwargs):
         # pandas' own group algorithms on the values in this column's unit: the results are
         # the float64 column's, bit for bit, in the unit the operation gives.
-        if how in ("prod", "cumprod"):
+        if how in ("prod", "cumprod", "ohlc"):
             raise TypeError(
-                f"'{self._dtype}' does not support operation '{how}': "
-                "each group would get a unit of its own"
+                f"'{self._dtype}' does not support operation '{how}'"
+                + (": each group would get a unit of its own" if how != "ohlc" else "")
             )
-        codes = pd.Categorical.from_codes(ids, categories=range(ngroups))
-        grouped = pd.Series(self._numbers, copy=False).groupby(codes, observed=False)
+        grouped = self._grouped_numbers(ids, ngroups)
         if how == "rank":
             return grouped.rank(
                 method=kwargs.get("ties_method", "average"),
@@ -816,23 +820,46 @@ class QuarmelExtensionArray(ExtensionArray):
                 na_option=kwargs.get("na_option", "keep"),
                 pct=kwargs.get("pct", False),
             ).to_numpy()
-        if how in ("sum",):
-            result = grouped.sum(min_count=min_count, **kwargs)
-        elif how in ("min", "max", "first", "last"):
-            result = getattr(grouped, how)(min_count=min_count, **kwargs)
-        elif how in ("cumsum", "cummin", "cummax"):
-            result = getattr(grouped, how)(**kwargs)
-        else:
-            result = getattr(grouped, how)(**kwargs)
-        values = result.to_numpy(dtype=np.float64) if how not in ("any", "all") else result
+        if how in ("sum", "min", "max", "first", "last"):
+            kwargs["min_count"] = min_count
+        result = getattr(grouped, how)(**kwargs)
         if how in ("any", "all"):
-            return values.to_numpy(dtype=bool)
+            return result.to_numpy(dtype=bool)
+        if how in ("idxmin", "idxmax"):
+            # Positions in the column (its index here is the default one), -1 for none.
+            return result.to_numpy(dtype=np.float64, na_value=-1).astype(np.intp)
+        values = result.to_numpy(dtype=np.float64)
         if how in ("skew", "kurt"):
             return values
         unit = self._data.unit
         if how == "var":
             return self._simple_new(QuarmelArray(values, unit * unit))
         return self._simple_new(QuarmelArray(values, unit), self._dtype)
+
+    def _groupby_quantile(self, *, qs, interpolation, ids, ngroups, starts, ends):
+        # pandas hands the values sorted by group, group i at starts[i]:ends[i] (the labels in
+        # `ids` are in the original order); the result is each group's quantiles in turn.
+        lengths = np.asarray(ends) - np.asarray(starts)
+        codes = np.full(len(self), -1, dtype=np.intp)
+        offsets = np.repeat(np.asarray(starts) - (np.cumsum(lengths) - lengths), lengths)
+        codes[offsets + np.arange(lengths.sum())] = np.repeat(np.arange(ngroups), lengths)
+        grouped = self._grouped_numbers(codes, ngroups)
+        values = grouped.quantile(list(qs), interpolation=interpolation).to_numpy(np.float64)
+        return self._simple_new(QuarmelArray(values, self._data.unit), self._dtype)
+
+    def interpolate(self, *, method, axis, index, limit, limit_direction, limit_area, copy,
+                    **kwargs):
+        # Interpolation is affine in the values, so the values in this column's unit (an
+        # offset unit included) interpolate to the same quantities as in any other unit.
+        filled = pd.Series(self._numbers, index=index, copy=True).interpolate(
+            method=method, limit=limit, limit_direction=limit_direction, limit_area=limit_area,
+            **kwargs,
+        )
+        values = filled.to_numpy(dtype=np.float64)
+        if not copy:
+            self._numbers[:] = values
+            return self
+        return self._simple_new(QuarmelArray(values, self._data.unit), self._dtype)
 
 
 @register_series_accessor("quarmel")
