@@ -50,7 +50,7 @@ def median_us(statements, names: dict, repeat: int, min_seconds: float) -> list:
         numbers.append(number)
     runs = [[] for _ in timers]
     for _ in range(repeat):
-        for timer, number, times in zip(timers, numbers, runs):
+        for timer, number, times in zip(timers, numbers, runs, strict=True):
             times.append(timer.timeit(number) / number)
     return [statistics.median(times) * 1e6 for times in runs]
 

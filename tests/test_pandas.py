@@ -63,7 +63,9 @@ def test_dtype_from_string_names_the_unit_as_the_array_renders_it(text, name):
     assert pickle.loads(pickle.dumps(dtype)) == dtype
 
 
-@pytest.mark.parametrize(("one", "other"), [("km", "m"), ("km/hr", "m/s"), ("m", "s"), ("N.m", "J")])
+@pytest.mark.parametrize(
+    ("one", "other"), [("km", "m"), ("km/hr", "m/s"), ("m", "s"), ("N.m", "J")]
+)
 def test_dtypes_of_different_units_differ(one, other):
     assert QuarmelDtype(one) != QuarmelDtype(other)
     assert QuarmelDtype(one) != f"quarmel[{other}]"
@@ -303,9 +305,10 @@ def test_reductions_are_quarmel_arrays(name, function, with_missing):
     expected = function(QuarmelArray(VALUES, "km/hr"))
     assert isinstance(result, Quarmel)
     assert bits([result.as_number()]) == bits([expected.as_number()])
-    assert str(QuarmelArray([result])).split(" ", 1)[1] == str(QuarmelArray([expected])).split(
-        " ", 1
-    )[1]
+    assert (
+        str(QuarmelArray([result])).split(" ", 1)[1]
+        == str(QuarmelArray([expected])).split(" ", 1)[1]
+    )
 
 
 def test_var_is_in_the_unit_squared():
@@ -356,9 +359,20 @@ def test_concat_of_incompatible_units_gives_quarmel_objects():
 
 @pytest.mark.parametrize(
     ("how", "unit"),
-    [("sum", "km"), ("mean", "km"), ("max", "km"), ("min", "km"), ("median", "km"),
-     ("var", "km2"), ("std", "km"), ("sem", "km"), ("first", "km"), ("last", "km"),
-     ("cumsum", "km"), ("cummax", "km")],
+    [
+        ("sum", "km"),
+        ("mean", "km"),
+        ("max", "km"),
+        ("min", "km"),
+        ("median", "km"),
+        ("var", "km2"),
+        ("std", "km"),
+        ("sem", "km"),
+        ("first", "km"),
+        ("last", "km"),
+        ("cumsum", "km"),
+        ("cummax", "km"),
+    ],
 )
 def test_groupby_reductions_are_pandas_float64_ones_in_the_unit(how, unit):
     keys = [1, 2, 1, 2, 1, 3]
@@ -421,7 +435,8 @@ def test_merge_on_a_quarmel_key_carries_quarmel_columns():
         "t": QuarmelDtype("s"),
         "w": QuarmelDtype("kg"),
     }
-    rows = sorted(zip(result["d"].astype(float), result["t"].astype(float), result["w"].astype(float)))
+    columns = [result[name].astype(float) for name in ("d", "t", "w")]
+    rows = sorted(zip(*columns, strict=True))
     assert rows == [(1.0, 10.0, 6.0), (3.0, 30.0, 5.0)]
 
 

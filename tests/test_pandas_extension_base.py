@@ -4,8 +4,6 @@ The fixtures are the ones pandas asks a third-party array for (see the conftest.
 pandas' base tests); each deviation from the base behaviour is an override here with its reason.
 """
 
-import operator
-
 import pytest
 
 pd = pytest.importorskip("pandas")

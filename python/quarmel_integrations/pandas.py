@@ -198,7 +198,9 @@ def _quantities(values, unit: Quarmel | None) -> QuarmelArray:
             try:
                 out[i] = float(x)
             except ValueError:
-                raise TypeError(f"a quarmel column holds quantities and numbers, not {x!r}")
+                raise TypeError(
+                    f"a quarmel column holds quantities and numbers, not {x!r}"
+                ) from None
         else:
             raise TypeError(
                 f"a quarmel column holds quantities and numbers, not {type(x).__name__}"
@@ -396,7 +398,8 @@ class QuarmelExtensionArray(ExtensionArray):
         return np.isnan(self._numbers)
 
     def copy(self):
-        return self._simple_new(QuarmelArray(self._numbers, self._data.unit, copy=True), self._dtype)
+        copied = QuarmelArray(self._numbers, self._data.unit, copy=True)
+        return self._simple_new(copied, self._dtype)
 
     def _fill_number(self, fill_value) -> float:
         if _is_missing(fill_value):
@@ -435,7 +438,8 @@ class QuarmelExtensionArray(ExtensionArray):
         return hash_array(self._numbers, encoding=encoding, hash_key=hash_key, categorize=False)
 
     def unique(self):
-        return self._simple_new(QuarmelArray(pd.unique(self._numbers), self._data.unit), self._dtype)
+        uniques = QuarmelArray(pd.unique(self._numbers), self._data.unit)
+        return self._simple_new(uniques, self._dtype)
 
     def isin(self, values) -> np.ndarray:
         try:
@@ -469,9 +473,11 @@ class QuarmelExtensionArray(ExtensionArray):
         return self._simple_new(round(self._data, decimals), self._dtype)
 
     def _rank(self, *, axis=0, method="average", na_option="keep", ascending=True, pct=False):
-        return pd.Series(self._numbers, copy=False).rank(
-            method=method, na_option=na_option, ascending=ascending, pct=pct
-        ).to_numpy()
+        return (
+            pd.Series(self._numbers, copy=False)
+            .rank(method=method, na_option=na_option, ascending=ascending, pct=pct)
+            .to_numpy()
+        )
 
     def _formatter(self, boxed: bool = False):
         if boxed:
@@ -769,8 +775,9 @@ class QuarmelExtensionArray(ExtensionArray):
         if name in ("std", "var", "sem"):
             if count <= ddof:
                 # Too few values: missing, in the unit the result would have.
-                probe = np.var(QuarmelArray([0.0], data.unit)) if name == "var" else np.sum(data[:0])
-                return probe * np.nan
+                if name == "var":
+                    return np.var(QuarmelArray([0.0], data.unit)) * np.nan
+                return np.sum(data[:0]) * np.nan
             if name == "var":
                 return np.var(data, ddof=ddof)
             std = np.std(data, ddof=ddof)
@@ -847,12 +854,16 @@ class QuarmelExtensionArray(ExtensionArray):
         values = grouped.quantile(list(qs), interpolation=interpolation).to_numpy(np.float64)
         return self._simple_new(QuarmelArray(values, self._data.unit), self._dtype)
 
-    def interpolate(self, *, method, axis, index, limit, limit_direction, limit_area, copy,
-                    **kwargs):
+    def interpolate(
+        self, *, method, axis, index, limit, limit_direction, limit_area, copy, **kwargs
+    ):
         # Interpolation is affine in the values, so the values in this column's unit (an
         # offset unit included) interpolate to the same quantities as in any other unit.
         filled = pd.Series(self._numbers, index=index, copy=True).interpolate(
-            method=method, limit=limit, limit_direction=limit_direction, limit_area=limit_area,
+            method=method,
+            limit=limit,
+            limit_direction=limit_direction,
+            limit_area=limit_area,
             **kwargs,
         )
         values = filled.to_numpy(dtype=np.float64)
