@@ -129,6 +129,16 @@ def test_quarmel_array_is_converted_into_the_dtype():
     assert wrapped.quantities is qa and wrapped.dtype == "quarmel[km]"
 
 
+def test_a_column_already_in_the_unit_keeps_its_bits_and_copies_when_asked():
+    qa = QuarmelArray(LEFT, "km")
+    same = pd.array(QuarmelExtensionArray(qa), dtype="quarmel[km]")
+    np.testing.assert_array_equal(bits(same.quantities.value), bits(LEFT))
+    copied = QuarmelExtensionArray(qa, dtype="quarmel[km]", copy=True)
+    assert not np.shares_memory(copied.quantities.value, qa.value)
+    raw = np.array(RIGHT)
+    assert not np.shares_memory(pd.array(raw, dtype="quarmel[m]", copy=True).quantities.value, raw)
+
+
 def test_a_quantity_of_another_dimension_is_refused_with_the_engines_error():
     with pytest.raises(TypeError) as raised:
         pd.Series([1 * Quarmel.unit("s")], dtype="quarmel[m]")

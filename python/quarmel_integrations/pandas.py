@@ -159,18 +159,34 @@ def _as_float_array(values) -> np.ndarray:
     return np.asarray(values, dtype=np.float64)
 
 
+def _numbers_of(values) -> np.ndarray:
+    """The float64 buffer that `values` holds, if any (to tell whether a result shares it)."""
+    if isinstance(values, QuarmelExtensionArray):
+        return values._numbers
+    if isinstance(values, QuarmelArray):
+        return values.value
+    if isinstance(values, np.ndarray):
+        return values
+    return _NO_VALUES
+
+
 def _quantities(values, unit: Quarmel | None) -> QuarmelArray:
     """A QuarmelArray of `values` in `unit` (None: the first quantity's unit, or none).
 
     Numbers count in `unit` (a column's numbers are in its unit); Quarmels are converted into
     it; missing values become NaN.
     """
+    if isinstance(values, (pd.Series, pd.Index)):
+        values = values.array
     if isinstance(values, QuarmelExtensionArray):
         values = values._data
     if isinstance(values, QuarmelArray):
         if values.ndim != 1:
             values = QuarmelArray(values.value.reshape(-1), values.unit)
-        return values if unit is None else values.as_unit(unit)
+        # Values already in the unit stay as they are; others are converted by the engine.
+        if unit is None or _unit_text(values.unit) == _unit_text(unit):
+            return values
+        return values.as_unit(unit)
     if isinstance(values, Quarmel):
         values = [values]
     if isinstance(values, np.ndarray) and values.dtype.kind in "biuf":
@@ -252,9 +268,7 @@ class QuarmelExtensionArray(ExtensionArray):
                 dtype = QuarmelDtype(dtype)
             unit = dtype.unit
         data = _quantities(values, unit)
-        if copy and data is values:
-            data = QuarmelArray(data.value, data.unit, copy=True)
-        elif copy and isinstance(values, QuarmelExtensionArray) and data is values._data:
+        if copy and np.may_share_memory(data.value, _numbers_of(values)):
             data = QuarmelArray(data.value, data.unit, copy=True)
         self._data = data
         self._numbers = data.value
