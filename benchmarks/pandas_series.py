@@ -4,8 +4,8 @@
 quarmel Series, a in km and c in m (c is converted into km, element by element, by the
 engine), against two float64 Series doing `a + c * f` with the factor f written out, at
 several lengths. Each figure is the median of the repeats of a timeit loop, in microseconds
-per statement; the ratio is quarmel's median over float64's. The target is a ratio of at most
-1.2 at 10^6 elements.
+per statement; the ratio is quarmel's median over float64's (the best repeats and their ratio
+are printed beside them). The target is a ratio of at most 1.2 at 10^6 elements.
 """
 
 import argparse
@@ -38,9 +38,9 @@ def operands(length: int, seed: int = 7):
     }
 
 
-def median_us(statements, names: dict, repeat: int, min_seconds: float) -> list:
-    """Median microseconds per run of each statement. The repeats of the statements alternate,
-    so that a slow stretch of a shared machine weighs on each of them alike."""
+def time_us(statements, names: dict, repeat: int, min_seconds: float) -> list:
+    """(median, best) microseconds per run of each statement. The repeats of the statements
+    alternate, so that a slow stretch of a shared machine weighs on each of them alike."""
     timers = [timeit.Timer(s, globals=names) for s in statements]
     numbers = []
     for timer in timers:
@@ -51,8 +51,8 @@ def median_us(statements, names: dict, repeat: int, min_seconds: float) -> list:
     runs = [[] for _ in timers]
     for _ in range(repeat):
         for timer, number, times in zip(timers, numbers, runs, strict=True):
-            times.append(timer.timeit(number) / number)
-    return [statistics.median(times) * 1e6 for times in runs]
+            times.append(timer.timeit(number) / number * 1e6)
+    return [(statistics.median(times), min(times)) for times in runs]
 
 
 def main(argv=None) -> int:
@@ -67,16 +67,24 @@ def main(argv=None) -> int:
 
     print(f"pandas {pd.__version__}, numpy {np.__version__}, Python {platform.python_version()}")
     print()
-    print("| length | quarmel `a + c` (µs) | float64 `x + z * f` (µs) | ratio |")
-    print("|---:|---:|---:|---:|")
+    print(
+        "| length | quarmel `a + c` (µs) | float64 `x + z * f` (µs) | ratio "
+        "| best quarmel (µs) | best float64 (µs) | ratio of bests |"
+    )
+    print("|---:|---:|---:|---:|---:|---:|---:|")
     for length in args.sizes:
         names = operands(length)
         # Both do the same work: the sum in km of a km column and an m column.
         expected = (names["x"] + names["z"] * KM_PER_M).to_numpy()
         got = (names["a"] + names["c"]).quarmel.as_number()
         assert got.shape == expected.shape and np.allclose(got.to_numpy(), expected)
-        quantity, floats = median_us(["a + c", "x + z * f"], names, args.repeat, args.min_seconds)
-        print(f"| {length:,} | {quantity:,.1f} | {floats:,.1f} | {quantity / floats:.2f} |")
+        (quantity, best_q), (floats, best_f) = time_us(
+            ["a + c", "x + z * f"], names, args.repeat, args.min_seconds
+        )
+        print(
+            f"| {length:,} | {quantity:,.1f} | {floats:,.1f} | {quantity / floats:.2f} "
+            f"| {best_q:,.1f} | {best_f:,.1f} | {best_q / best_f:.2f} |"
+        )
     print()
     print(f"target: ratio at most {TARGET_RATIO} at {TARGET_LENGTH:,} elements")
     return 0
