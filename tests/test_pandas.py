@@ -480,6 +480,15 @@ def test_setitem_converts_quarmels_and_takes_numbers_in_the_unit():
         s[0] = 1 * Quarmel.unit("s")
 
 
+def test_pickle_round_trip_keeps_bits_unit_and_one_buffer():
+    s = series(LEFT, "km/hr", name="v")
+    back = pickle.loads(pickle.dumps(s))
+    assert_same(back, QuarmelArray(LEFT, "km/hr"))
+    back[0] = 5.0
+    assert back.array.quantities.value[0] == 5.0 and back[0].as_number("km/hr") == 5.0
+    assert pickle.loads(pickle.dumps(QuarmelDtype("J/kg.K"))) == "quarmel[J/K.kg]"
+
+
 def test_csv_round_trip_keeps_values_and_unit(tmp_path):
     df = pd.DataFrame({"v": series([1.5, NAN, -2.25], "km/hr")})
     path = tmp_path / "v.csv"

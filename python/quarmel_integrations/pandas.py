@@ -101,7 +101,8 @@ class QuarmelDtype(ExtensionDtype):
         return self.name
 
     def __reduce__(self):
-        return QuarmelDtype, (self.unit_text,)
+        # The unit itself travels (a Quarmel pickles exactly), not its text.
+        return QuarmelDtype, (self._unit,)
 
     @classmethod
     def construct_array_type(cls):
@@ -281,6 +282,16 @@ class QuarmelExtensionArray(ExtensionArray):
         self._numbers = data.value
         self._dtype = dtype if dtype is not None else QuarmelDtype._from_unit(data.unit)
         return self
+
+    def __getstate__(self):
+        return {"data": self._data, "dtype": self._dtype, "readonly": self._readonly}
+
+    def __setstate__(self, state):
+        # `_numbers` is the QuarmelArray's own buffer, never a second copy of it.
+        self._data = state["data"]
+        self._numbers = self._data.value
+        self._dtype = state["dtype"]
+        self._readonly = state["readonly"]
 
     # --- construction -------------------------------------------------------------------------
 
