@@ -190,16 +190,16 @@ def _quantities(values, unit: Quarmel | None) -> QuarmelArray:
         return values.as_unit(unit)
     if isinstance(values, Quarmel):
         values = [values]
-    if isinstance(values, np.ndarray) and values.dtype.kind in "biuf":
+    # Numbers, not truth values: a column of booleans is no column of quantities.
+    if isinstance(values, np.ndarray) and values.dtype.kind in "iuf":
         return QuarmelArray(values.reshape(-1), _unit_of(unit) if unit is None else unit)
-    if isinstance(values, ExtensionArray) and values.dtype.kind in "biuf":
+    if isinstance(values, ExtensionArray) and values.dtype.kind in "iuf":
         return QuarmelArray(_as_float_array(values), _unit_of(unit) if unit is None else unit)
     items = list(values)
     if unit is None:
         first = next((x for x in items if isinstance(x, Quarmel)), None)
         unit = _unit_of(first)
     out = np.empty(len(items))
-    numbers_at = []
     quantities = []
     quantities_at = []
     for i, x in enumerate(items):
@@ -209,7 +209,6 @@ def _quantities(values, unit: Quarmel | None) -> QuarmelArray:
         elif _is_missing(x):
             out[i] = np.nan
         elif _is_number(x) and not isinstance(x, (bool, np.bool_)):
-            numbers_at.append(i)
             out[i] = x
         elif isinstance(x, str):
             try:
