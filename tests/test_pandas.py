@@ -7,7 +7,7 @@ import sys
 
 import pytest
 
-pd = pytest.importorskip("pandas")
+pd = pytest.importorskip("pandas", minversion="3.0")
 np = pytest.importorskip("numpy")
 
 from quarmel import Quarmel, QuarmelArray  # noqa: E402
@@ -398,7 +398,14 @@ def test_groupby_reductions_are_pandas_float64_ones_in_the_unit(how, unit):
 @pytest.mark.parametrize(
     ("call", "dtype"),
     [
-        (lambda g: g.quantile(0.5), "quarmel[km]"),
+        pytest.param(
+            lambda g: g.quantile(0.5),
+            "quarmel[km]",
+            marks=pytest.mark.skipif(
+                tuple(int(x) for x in pd.__version__.split(".")[:2]) < (3, 1),
+                reason="pandas hands group quantiles to an extension array from 3.1 on",
+            ),
+        ),
         (lambda g: g.idxmax(), "int64"),
         (lambda g: g.rank(), "float64"),
         (lambda g: g.skew(), "float64"),

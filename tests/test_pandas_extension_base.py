@@ -6,7 +6,8 @@ pandas' base tests); each deviation from the base behaviour is an override here 
 
 import pytest
 
-pd = pytest.importorskip("pandas")
+# The base suite and its fixtures change between pandas versions; this file follows 3.x.
+pd = pytest.importorskip("pandas", minversion="3.0")
 np = pytest.importorskip("numpy")
 base = pytest.importorskip("pandas.tests.extension.base")
 
@@ -19,6 +20,60 @@ from quarmel_integrations.pandas import QuarmelDtype, QuarmelExtensionArray  # n
 # the conftest.py next to them; pandas' own tests get them through pytest's conftest discovery,
 # a third-party suite by importing them.
 from pandas.tests.extension.conftest import *  # noqa: E402, F401, F403
+
+# pandas before 3.1 keeps these in its top-level conftest.py alone; the same fixtures here.
+if "all_numeric_reductions" not in globals():
+    import operator
+
+    @pytest.fixture(params=tm.arithmetic_dunder_methods)
+    def all_arithmetic_operators(request):
+        return request.param
+
+    @pytest.fixture(
+        params=[
+            "count",
+            "sum",
+            "max",
+            "min",
+            "mean",
+            "prod",
+            "std",
+            "var",
+            "median",
+            "kurt",
+            "skew",
+            "sem",
+        ]
+    )
+    def all_numeric_reductions(request):
+        return request.param
+
+    @pytest.fixture(params=["all", "any"])
+    def all_boolean_reductions(request):
+        return request.param
+
+    @pytest.fixture(params=["cummin", "cummax", "cumsum", "cumprod"])
+    def all_numeric_accumulations(request):
+        return request.param
+
+    @pytest.fixture(
+        params=[operator.eq, operator.ne, operator.gt, operator.ge, operator.lt, operator.le]
+    )
+    def comparison_op(request):
+        return request.param
+
+    @pytest.fixture(params=[True, False])
+    def using_nan_is_na(request):
+        with pd.option_context("future.distinguish_nan_and_na", not request.param):
+            yield request.param
+
+
+if "sort_by_key" not in globals():
+
+    @pytest.fixture(params=[None, lambda x: x])
+    def sort_by_key(request):
+        return request.param
+
 
 UNIT = "m"
 
@@ -98,6 +153,15 @@ class TestQuarmelExtension(base.ExtensionTests):
         with pytest.raises(TypeError):
             divmod(pd.Series(data_for_twos), ser)
 
+    def test_compare_scalar(self, data, comparison_op):
+        # pandas 3.0's version compares with the number 0, which counts as dimensionless and
+        # so raises the engine's TypeError against metres, as QuarmelArray's comparison does;
+        # pandas 3.1 compares with data[0], as here.
+        ser = pd.Series(data)
+        self._compare_other(ser, data, comparison_op, data[0])
+        with pytest.raises(TypeError, match="not compatible"):
+            comparison_op(ser, 0)
+
     # --- reductions ---------------------------------------------------------------------------
     def _supports_reduction(self, ser, op_name):
         return True
@@ -158,10 +222,12 @@ class TestQuarmelExtension(base.ExtensionTests):
         "the converter for Quarmel belongs to the matplotlib integration, not to this dtype"
     )
 
-    @pytest.mark.xfail(strict=False, reason=_PLOTTING)
-    def test_plot_on_x_axis(self, plot_data):
-        super().test_plot_on_x_axis(plot_data)
+    if hasattr(base, "BasePlottingTests"):  # pandas 3.1 and later
 
-    @pytest.mark.xfail(strict=False, reason=_PLOTTING)
-    def test_plot_on_y_axis(self, plot_data):
-        super().test_plot_on_y_axis(plot_data)
+        @pytest.mark.xfail(strict=False, reason=_PLOTTING)
+        def test_plot_on_x_axis(self, plot_data):
+            super().test_plot_on_x_axis(plot_data)
+
+        @pytest.mark.xfail(strict=False, reason=_PLOTTING)
+        def test_plot_on_y_axis(self, plot_data):
+            super().test_plot_on_y_axis(plot_data)
