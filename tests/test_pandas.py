@@ -435,6 +435,23 @@ def test_interpolate_fills_in_the_columns_unit(unit):
     np.testing.assert_array_equal(result.astype(float), [1.0, 2.0, 3.0, 4.0, 4.0])
 
 
+@pytest.mark.parametrize(
+    ("function", "dtype"),
+    [
+        (lambda q: q * q, "quarmel[m2]"),
+        (lambda q: q.as_unit("cm"), "quarmel[cm]"),
+        (lambda q: q.as_number("cm"), "float64"),
+        (lambda q: q > 2 * Quarmel.unit("m"), "bool"),
+    ],
+    ids=["square", "as_unit", "as_number", "compare"],
+)
+def test_map_gives_a_quarmel_column_only_for_quantities(function, dtype):
+    s = series([1.5, 2.5, 3.25], "m")
+    result = s.map(function)
+    assert result.dtype == dtype
+    assert result.tolist() == [function(q) for q in s]
+
+
 def test_sort_values_orders_by_value_with_missing_last():
     s = series([3.0, NAN, -1.0, 2.0], "m")
     result = s.sort_values()
