@@ -5,7 +5,9 @@ quarmel Series, a in km and c in m (c is converted into km, element by element, 
 engine), against two float64 Series doing `a + c * f` with the factor f written out, at
 several lengths. Each figure is the median of the repeats of a timeit loop, in microseconds
 per statement; the ratio is quarmel's median over float64's (the best repeats and their ratio
-are printed beside them). The target is a ratio of at most 1.2 at 10^6 elements.
+are printed beside them). The target is a ratio of at most 1.2 at 10^6 elements. The last
+column, for scale, is NumPy on the bare float64 arrays (`xv + zv * f`), where NumPy adds into
+the temporary `zv * f` instead of allocating a second array, as a pandas Series cannot.
 """
 
 import argparse
@@ -34,6 +36,8 @@ def operands(length: int, seed: int = 7):
         "c": pd.Series(z, dtype="quarmel[m]"),
         "x": pd.Series(x),
         "z": pd.Series(z),
+        "xv": x,
+        "zv": z,
         "f": KM_PER_M,
     }
 
@@ -69,21 +73,21 @@ def main(argv=None) -> int:
     print()
     print(
         "| length | quarmel `a + c` (µs) | float64 `x + z * f` (µs) | ratio "
-        "| best quarmel (µs) | best float64 (µs) | ratio of bests |"
+        "| best quarmel (µs) | best float64 (µs) | ratio of bests | bare NumPy (µs) |"
     )
-    print("|---:|---:|---:|---:|---:|---:|---:|")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|")
     for length in args.sizes:
         names = operands(length)
         # Both do the same work: the sum in km of a km column and an m column.
         expected = (names["x"] + names["z"] * KM_PER_M).to_numpy()
         got = (names["a"] + names["c"]).quarmel.as_number()
         assert got.shape == expected.shape and np.allclose(got.to_numpy(), expected)
-        (quantity, best_q), (floats, best_f) = time_us(
-            ["a + c", "x + z * f"], names, args.repeat, args.min_seconds
+        (quantity, best_q), (floats, best_f), (bare, _) = time_us(
+            ["a + c", "x + z * f", "xv + zv * f"], names, args.repeat, args.min_seconds
         )
         print(
             f"| {length:,} | {quantity:,.1f} | {floats:,.1f} | {quantity / floats:.2f} "
-            f"| {best_q:,.1f} | {best_f:,.1f} | {best_q / best_f:.2f} |"
+            f"| {best_q:,.1f} | {best_f:,.1f} | {best_q / best_f:.2f} | {bare:,.1f} |"
         )
     print()
     print(f"target: ratio at most {TARGET_RATIO} at {TARGET_LENGTH:,} elements")

@@ -1,6 +1,7 @@
 """The quarmel[<unit>] pandas dtype: every result is QuarmelArray's, bit for bit, unit for unit."""
 
 import operator
+import pathlib
 import pickle
 import subprocess
 import sys
@@ -577,3 +578,17 @@ def test_import_quarmel_loads_no_pandas_and_the_integration_registers_the_dtype(
     )
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == "quarmel[m]"
+
+
+def test_benchmark_runs_in_quick_mode():
+    # Only that the harness runs and prints its row; its figures are for people to read.
+    script = pathlib.Path(__file__).resolve().parent.parent / "benchmarks" / "pandas_series.py"
+    done = subprocess.run(
+        [sys.executable, str(script), "--quick"],
+        capture_output=True,
+        text=True,
+        timeout=300,
+        check=False,
+    )
+    assert done.returncode == 0, done.stderr
+    assert any(line.startswith("| 1,000 |") for line in done.stdout.splitlines())
