@@ -2,7 +2,8 @@
 # The whole comparison in one command: builds an environment under build/bench-venv with the
 # pinned peers (benchmarks/requirements.txt) and a Release build of quarmel, then runs
 # benchmarks/compare.py there: the scalar tables, then the array section (--arrays: that section
-# only). Arguments go to compare.py (--help lists them).
+# only). Arguments go to compare.py (--help lists them); --integrations alone runs the pandas,
+# dask and import-time benchmarks instead.
 # PYTHON picks the interpreter for the environment (default python3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +18,13 @@ venv=build/bench-venv
 CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2} "$venv/bin/python" -m pip install -q \
   --disable-pip-version-check --force-reinstall --no-deps --only-binary=:all: \
   --config-settings=cmake.build-type=Release --config-settings=build-dir=build/bench-wheel .
+if [ "${1:-}" = --integrations ]; then
+  # quarmel inside pandas and dask, beside the same work on plain float64; then the time of
+  # `import quarmel`, which loads none of those libraries.
+  "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: \
+    -r benchmarks/requirements-integrations.txt
+  "$venv/bin/python" benchmarks/pandas_series.py
+  "$venv/bin/python" benchmarks/dask_sum.py
+  exec "$venv/bin/python" benchmarks/import_time.py
+fi
 exec "$venv/bin/python" benchmarks/compare.py "$@"

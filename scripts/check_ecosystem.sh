@@ -34,7 +34,7 @@ clean="$root/build/venv-sdist"
 rm -rf "$clean" "$root/build/sdist-src"
 "$py" -m venv "$clean"
 # Wheels only: the test tools must not fall back to compiling from source.
-"$clean/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: "${wheel}[test]"
+"$clean/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: "${wheel}[test,integrations]"
 mkdir -p "$root/build/sdist-src"
 tar -xzf "$sdist" -C "$root/build/sdist-src"
 # From the unpacked sdist, so the tests, docs and examples are the sdist's own.

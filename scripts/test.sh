@@ -105,24 +105,6 @@ for py in ${pythons[@]+"${pythons[@]}"}; do
   echo "== Python $tag ($py)"
   venv="$root/build/venv-$tag"
   make_venv "$venv" "$py"
-  # Wheels only for the test tools: a free-threaded build must not fall back to compiling
-  # numpy or matplotlib from source (a project directory is still built). The option also
-  # holds in pip's isolated build environment, which installs NumPy too (a build
-  # requirement): on 3.13t both take NumPy's newest wheel for it (2.4.x), not 2.5's source
-  # (it has no cp313t wheel).
-  # --config-settings, not -C: the pip that Debian 12's python3 puts into a virtual
-  # environment (23.0) lacks -C.
-  "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: \
-    --config-settings=cmake.define.QUARMEL_WERROR=ON --config-settings=build-dir="build/wheel-$tag" \
-    ".[test]"
-  case "$tag" in
-    *t)
-      # The module declares that it runs without the GIL: importing it must not turn it on.
-      "$venv/bin/python" -W error -c 'import sys, quarmel
-assert not sys._is_gil_enabled(), "importing quarmel enabled the GIL"
-print("GIL disabled after import quarmel")' || status=1
-      ;;
-  esac
   selection=(tests)
   if [ "${QUARMEL_QUICK_VERSIONS:-}" = 1 ]; then
     case "$tag" in
@@ -134,6 +116,34 @@ print("GIL disabled after import quarmel")' || status=1
         ;;
     esac
   fi
+  # The libraries that quarmel_integrations works in, for a run of the whole suite. A
+  # free-threaded interpreter takes those that have wheels for it: dask needs PyYAML, which
+  # has none for 3.13t, so the dask tests skip there.
+  extras=test
+  if [ "${selection[*]}" = tests ]; then
+    case "$tag" in
+      *t) extras=test,pandas,xarray ;;
+      *) extras=test,integrations ;;
+    esac
+  fi
+  # Wheels only for the test tools: a free-threaded build must not fall back to compiling
+  # numpy or matplotlib from source (a project directory is still built). The option also
+  # holds in pip's isolated build environment, which installs NumPy too (a build
+  # requirement): on 3.13t both take NumPy's newest wheel for it (2.4.x), not 2.5's source
+  # (it has no cp313t wheel).
+  # --config-settings, not -C: the pip that Debian 12's python3 puts into a virtual
+  # environment (23.0) lacks -C.
+  "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: \
+    --config-settings=cmake.define.QUARMEL_WERROR=ON --config-settings=build-dir="build/wheel-$tag" \
+    ".[$extras]"
+  case "$tag" in
+    *t)
+      # The module declares that it runs without the GIL: importing it must not turn it on.
+      "$venv/bin/python" -W error -c 'import sys, quarmel
+assert not sys._is_gil_enabled(), "importing quarmel enabled the GIL"
+print("GIL disabled after import quarmel")' || status=1
+      ;;
+  esac
   run_pytest "$venv/bin/python" "${selection[@]}" || status=1
 done
 

@@ -122,6 +122,11 @@ def pytest_configure(config):
         "markers",
         "no_asan(reason): the test cannot work under AddressSanitizer (scripts/check_asan.sh)",
     )
+    config.addinivalue_line(
+        "markers",
+        "cluster: starts a dask.distributed cluster of worker processes on 127.0.0.1 "
+        "(select with -m cluster, leave out with -m 'not cluster')",
+    )
 
 
 def pytest_collection_modifyitems(config, items):

@@ -12,15 +12,16 @@ PAGES = [ROOT / "README.md", ROOT / "CHANGELOG.md", *DOCS]
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 
 
+# Libraries a page may show that the module does not need: its examples run where they are.
+OPTIONAL = ("numpy", "matplotlib", "pandas", "xarray", "dask", "distributed")
+IMPORTED = re.compile(r"^>>> (?:import|from) (?:quarmel_integrations\.)?(\w+)", re.MULTILINE)
+
+
 @pytest.mark.parametrize("page", DOCS, ids=[p.name for p in DOCS])
 def test_examples_print_what_the_page_shows(page):
-    text = page.read_text(encoding="utf-8")
-    if ">>> import numpy" in text:
-        pytest.importorskip("numpy", reason=f"{page.name} shows QuarmelArray, which needs NumPy")
-    # A page on an integration runs only where its library is installed.
-    for library in ("pandas",):
-        if f">>> import {library}" in text:
-            pytest.importorskip(library, reason=f"{page.name} shows the {library} integration")
+    for library in sorted(set(IMPORTED.findall(page.read_text(encoding="utf-8")))):
+        if library in OPTIONAL:
+            pytest.importorskip(library, reason=f"{page.name} shows {library}")
     result = doctest.testfile(str(page), module_relative=False, verbose=False,
                               optionflags=doctest.REPORT_NDIFF)
     assert result.failed == 0

@@ -78,4 +78,68 @@ inline constexpr const char* kArrayFunction =
     "    >>> np.concatenate([QuarmelArray([1.0], \"km\"), QuarmelArray([500.0], \"m\")])\n"
     "    [1.  0.5] [km]\n";
 
+// --- ndarray's methods that name a function (functions.cc) ---------------------------------------
+
+inline constexpr const char* kSumMethod =
+    "The sum of the elements, as numpy.sum(a, *args, **kwargs) gives it.\n\n"
+    "The same as the function in every respect (axis, dtype, keepdims, out, initial, where),\n"
+    "so libraries that call ndarray's method on their chunks (dask's reductions) keep the\n"
+    "unit. The sum uses NumPy's pairwise summation on the stored values.\n\n"
+    "Args:\n"
+    "    args: numpy.sum's positional arguments after the array.\n"
+    "    kwargs: numpy.sum's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A Quarmel for a whole-array sum, otherwise a QuarmelArray, in the array's unit.\n\n"
+    "Raises:\n"
+    "    TypeError: an initial value or out= in an incompatible unit.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([[1.0, 2.0], [3.0, 4.0]], \"km\").sum(axis=0)\n"
+    "    [4. 6.] [km]\n";
+
+inline constexpr const char* kReshapeMethod =
+    "The array in another shape, as numpy.reshape(a, *args, **kwargs) gives it.\n\n"
+    "The values keep their unit; the result is a view when NumPy's reshape gives one.\n\n"
+    "Args:\n"
+    "    args: numpy.reshape's positional arguments after the array (the shape).\n"
+    "    kwargs: numpy.reshape's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A QuarmelArray of the new shape in the same unit.\n\n"
+    "Raises:\n"
+    "    ValueError: a shape that does not hold the same number of elements.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([1.0, 2.0, 3.0, 4.0], \"s\").reshape(2, 2)\n"
+    "    [[1. 2.]\n"
+    "     [3. 4.]] [s]\n";
+
+inline constexpr const char* kCopyMethod =
+    "A copy of the array, as numpy.copy(a, *args, **kwargs) gives it.\n\n"
+    "The values are copied, the unit is shared (units never change).\n\n"
+    "Args:\n"
+    "    args: numpy.copy's positional arguments after the array (order).\n"
+    "    kwargs: numpy.copy's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A new QuarmelArray with its own values in the same unit.\n\n"
+    "Raises:\n"
+    "    TypeError: an argument numpy.copy does not take.\n\n"
+    "Example:\n"
+    "    >>> a = QuarmelArray([1.0, 2.0], \"m\")\n"
+    "    >>> b = a.copy()\n"
+    "    >>> b[0] = a[1] * 2.5\n"
+    "    >>> a, b\n"
+    "    ([1. 2.] [m], [5. 2.] [m])\n";
+
+inline constexpr const char* kSqueezeMethod =
+    "The array without its axes of length one, as numpy.squeeze(a, *args, **kwargs) gives it.\n\n"
+    "The values keep their unit; the result is a view of the same values.\n\n"
+    "Args:\n"
+    "    args: numpy.squeeze's positional arguments after the array (axis).\n"
+    "    kwargs: numpy.squeeze's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A QuarmelArray in the same unit.\n\n"
+    "Raises:\n"
+    "    ValueError: an axis given whose length is not one.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([[1.0], [2.0]], \"kg\").squeeze()\n"
+    "    [1. 2.] [kg]\n";
+
 }  // namespace quarmel::module::array::doc

@@ -942,6 +942,56 @@ PyObject* quarmel_array_function(PyObject*, PyObject* const* args, Py_ssize_t na
   });
 }
 
+// --- ndarray's methods that name a function -----------------------------------------------------
+
+// a.sum(...), a.reshape(...), a.copy(), a.squeeze(...): what numpy.<name>(a, ...) gives,
+// through the protocol above, so the method and the function never differ. Array libraries
+// (dask's reductions, reshapes and products) call these methods on their chunks as they would
+// on an ndarray.
+constexpr char kSum[] = "sum";
+constexpr char kReshape[] = "reshape";
+constexpr char kCopyName[] = "copy";
+constexpr char kSqueeze[] = "squeeze";
+
+template <const char* name>
+PyObject* forwarded(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
+                    PyObject* kwnames) noexcept {
+  return boundary([&]() -> PyObject* {
+    Ref numpy = Ref::steal(PyImport_ImportModule("numpy"));
+    if (!numpy) return nullptr;
+    Ref func = Ref::steal(PyObject_GetAttrString(numpy.get(), name));
+    if (!func) return nullptr;
+    Py_ssize_t n = PyVectorcall_NARGS(static_cast<std::size_t>(nargsf));
+    const Py_ssize_t keywords = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    std::vector<PyObject*> call;
+    call.reserve(static_cast<std::size_t>(n + keywords) + 1);
+    call.push_back(self);
+    Ref shape;
+    if (name == kReshape && n > 1) {  // a.reshape(2, 3), as ndarray takes it: the shape (2, 3)
+      shape = Ref::steal(PyTuple_New(n));
+      if (!shape) return nullptr;
+      for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(shape.get(), i, Py_NewRef(args[i]));
+      call.push_back(shape.get());
+      args += n;
+      n = 1;
+      call.insert(call.end(), args, args + keywords);
+    } else {
+      call.insert(call.end(), args, args + n + keywords);
+    }
+    return PyObject_Vectorcall(func.get(), call.data(), static_cast<std::size_t>(n) + 1, kwnames);
+  });
+}
+
+constexpr Param kForwardedParams[] = {{"*args"}, {"**kwargs"}};
+constexpr MethodSpec kSumMethod{"QuarmelArray", kSum, Kind::Instance, kForwardedParams,
+                                doc::kSumMethod};
+constexpr MethodSpec kReshapeMethod{"QuarmelArray", kReshape, Kind::Instance, kForwardedParams,
+                                    doc::kReshapeMethod};
+constexpr MethodSpec kCopyMethod{"QuarmelArray", kCopyName, Kind::Instance, kForwardedParams,
+                                 doc::kCopyMethod};
+constexpr MethodSpec kSqueezeMethod{"QuarmelArray", kSqueeze, Kind::Instance, kForwardedParams,
+                                    doc::kSqueezeMethod};
+
 }  // namespace
 
 PyMethodDef function_method_def() {
@@ -951,6 +1001,14 @@ PyMethodDef function_method_def() {
 
 void add_function_methods(std::vector<PyMethodDef>& methods) {
   methods.push_back(method_entry<kArrayFunction, array_function>());
+  methods.push_back(
+      method_def(kSumMethod, function_pointer(forwarded<kSum>), METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(method_def(kReshapeMethod, function_pointer(forwarded<kReshape>),
+                               METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(method_def(kCopyMethod, function_pointer(forwarded<kCopyName>),
+                               METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(method_def(kSqueezeMethod, function_pointer(forwarded<kSqueeze>),
+                               METH_FASTCALL | METH_KEYWORDS));
 }
 
 }  // namespace quarmel::module::array
