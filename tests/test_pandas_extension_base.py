@@ -217,17 +217,20 @@ class TestQuarmelExtension(base.ExtensionTests):
     def test_groupby_extension_apply(self, data_for_grouping, groupby_apply_op):
         super().test_groupby_extension_apply(data_for_grouping, groupby_apply_op)
 
-    _PLOTTING = (
-        "pandas plots an extension column through matplotlib's converter for its scalar type; "
-        "the converter for Quarmel belongs to the matplotlib integration, not to this dtype"
-    )
-
     if hasattr(base, "BasePlottingTests"):  # pandas 3.1 and later
+        # pandas plots an extension column through matplotlib's converter for its scalar
+        # type, which the matplotlib integration registers.
 
-        @pytest.mark.xfail(strict=False, reason=_PLOTTING)
         def test_plot_on_x_axis(self, plot_data):
-            super().test_plot_on_x_axis(plot_data)
+            pytest.importorskip("matplotlib")
+            from quarmel_integrations.matplotlib import support
 
-        @pytest.mark.xfail(strict=False, reason=_PLOTTING)
+            with support():
+                super().test_plot_on_x_axis(plot_data)
+
         def test_plot_on_y_axis(self, plot_data):
-            super().test_plot_on_y_axis(plot_data)
+            pytest.importorskip("matplotlib")
+            from quarmel_integrations.matplotlib import support
+
+            with support():
+                super().test_plot_on_y_axis(plot_data)
