@@ -104,3 +104,49 @@ def test_other_plain_values_still_count_as_dimensionless(plain):
 def test_nan_does_not_pass_the_operators():
     with pytest.raises(TypeError, match="not compatible"):
         QuarmelArray([1.0], "km") + np.nan
+
+
+def holding(q, shape):
+    """An object array of one element, holding q, as array libraries keep a reduced value."""
+    o = np.empty(shape, dtype=object)
+    o[(0,) * len(shape)] = q
+    return o
+
+
+@pytest.mark.parametrize("shape", [(), (1,), (1, 1)])
+@pytest.mark.parametrize(
+    "op",
+    [lambda a, b: a - b, lambda a, b: b - a, lambda a, b: a * b, lambda a, b: b / a,
+     lambda a, b: np.add(a, b), lambda a, b: np.hypot(b, a)],
+    ids=["sub", "rsub", "mul", "rdiv", "np.add", "np.hypot"],
+)
+def test_an_object_array_of_one_quarmel_stands_for_it_in_its_shape(shape, op):
+    q = Quarmel.unit("m") * 250.0
+    got = op(A, holding(q, shape))
+    want = op(A, QuarmelArray(np.full(shape, 250.0), "m"))
+    assert type(got) is QuarmelArray
+    assert str(got.unit) == str(want.unit)
+    assert got.value.tobytes() == want.value.tobytes()
+    assert got.shape == want.shape == np.broadcast_shapes(A.shape, shape)
+
+
+@pytest.mark.parametrize("shape", [(), (1,), (1, 1)])
+def test_an_object_array_of_one_quarmel_compares(shape):
+    q = Quarmel.unit("m") * 2500.0
+    got = A < holding(q, shape)
+    assert got.tobytes() == (A < QuarmelArray(np.full(shape, 2500.0), "m")).tobytes()
+
+
+@pytest.mark.parametrize(
+    "other",
+    [holding(3.0, ()), holding("km", (1,)), np.array([Quarmel.unit("m")] * 2, dtype=object)],
+    ids=["number", "text", "two-quarmels"],
+)
+def test_other_object_arrays_are_still_refused(other):
+    with pytest.raises(TypeError, match="must be real numbers"):
+        A + other
+
+
+def test_an_incompatible_quarmel_in_an_object_array_raises_the_engines_error():
+    with pytest.raises(TypeError, match=r"\[km\] and \[s\] are not compatible"):
+        A + holding(Quarmel.unit("s"), ())

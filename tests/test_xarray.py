@@ -108,6 +108,20 @@ def test_full_reduction_keeps_the_unit(reduce, on_array):
     assert float(held) == float(expected)
 
 
+@pytest.mark.parametrize(
+    "combine, on_array",
+    [
+        (lambda a: a - a.mean(), lambda a: a - np.nanmean(a)),
+        (lambda a: a.mean() - a, lambda a: np.nanmean(a) - a),
+        (lambda a: a / a.sum(), lambda a: a / np.nansum(a)),
+        (lambda a: a.max() * a, lambda a: np.nanmax(a) * a),
+    ],
+    ids=["anomaly", "reflected", "share", "times-max"],
+)
+def test_a_full_reduction_combines_with_the_array(combine, on_array):
+    same(combine(da(KM)), on_array(KM))
+
+
 def test_repr_shows_the_unit():
     text = repr(da(KM))
     assert str(KM) in text

@@ -99,6 +99,25 @@ std::optional<Operand> slot_operand(PyObject* o) {
     return op;
   }
   if (scalar.refused) return std::nullopt;
+  if (is_ndarray(o)) {
+    auto* a = reinterpret_cast<PyArrayObject*>(o);
+    if (PyArray_TYPE(a) == NPY_OBJECT && PyArray_SIZE(a) == 1) {
+      // An object array of one element holding a Quarmel stands for that quantity, in the
+      // array's shape: array libraries (xarray) keep a reduction to one value, which NumPy
+      // gives as a Quarmel, that way, and broadcast it so (`d - d.mean()`). The item is
+      // read as a new reference.
+      Ref item = Ref::steal(PyArray_GETITEM(a, PyArray_BYTES(a)));
+      if (!item) return std::nullopt;
+      if (module::is_quarmel(item.get())) {
+        auto op = slot_operand(item.get());
+        if (!op) return std::nullopt;
+        op->array = Ref::steal(PyArray_SimpleNew(PyArray_NDIM(a), PyArray_DIMS(a), NPY_DOUBLE));
+        if (!op->array) return std::nullopt;
+        *static_cast<double*>(PyArray_DATA(op->ndarray())) = op->value;
+        return op;
+      }
+    }
+  }
   // NumPy's booleans are no numpy.number, but arrays take them as they take bool arrays.
   if (is_ndarray(o) || is_numpy_number(o)) {
     Operand op;
