@@ -151,6 +151,23 @@ def resident_bytes():
 
 # -- exact outcomes -------------------------------------------------------------------------------
 
+def pickled_state(q):
+    """Everything a quantity pickles: its value's bits and its unit, exactly."""
+    return q.__reduce__()[1]
+
+
+def assert_same_quantity(result, expected):
+    """The same type, the same unit and the same bits (signed zeros and NaNs included): a
+    Quarmel by its pickled state, a QuarmelArray by its shape, unit and values' bytes."""
+    assert type(result) is type(expected), (type(result), type(expected))
+    if isinstance(expected, Quarmel):
+        assert pickled_state(result) == pickled_state(expected), (result, expected)
+        return
+    assert result.shape == expected.shape
+    assert pickled_state(result.unit) == pickled_state(expected.unit), (result.unit, expected.unit)
+    assert result.value.tobytes() == expected.value.tobytes()
+
+
 def exact_value(r):
     """A result as plain data compared exactly: every float by its bits, every quantity by its
     value bits, its texts and its pickled bytes (which hold the whole record)."""

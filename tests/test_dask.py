@@ -8,6 +8,7 @@ np = pytest.importorskip("numpy", reason="QuarmelArray needs NumPy")
 dask = pytest.importorskip("dask")
 da = pytest.importorskip("dask.array")
 
+from helpers import assert_same_quantity, pickled_state  # noqa: E402
 from quarmel import Quarmel, QuarmelArray  # noqa: E402
 from quarmel_integrations import dask as qdask  # noqa: E402
 
@@ -18,22 +19,6 @@ SCHEDULERS = ["sync", "threads"]
 def scheduler(request):
     with dask.config.set(scheduler=request.param):
         yield request.param
-
-
-def state(q):
-    """Everything a quantity pickles: its value's bits and its unit, exactly."""
-    return q.__reduce__()[1]
-
-
-def assert_same(result, expected):
-    """The same type, the same unit and the same bits (signed zeros and NaNs included)."""
-    assert type(result) is type(expected), (type(result), type(expected))
-    if isinstance(expected, Quarmel):
-        assert state(result) == state(expected), (result, expected)
-        return
-    assert result.shape == expected.shape
-    assert state(result.unit) == state(expected.unit), (result.unit, expected.unit)
-    assert np.array_equal(result.value.view(np.uint64), expected.value.view(np.uint64))
 
 
 def values(n, seed=0):
@@ -79,7 +64,7 @@ def test_registration_makes_quarmelarray_a_chunk_type():
 @pytest.mark.parametrize("chunks", [100, 1003, 7, ((500, 0, 503),)])
 def test_from_array_compute_gives_the_array_back(scheduler, chunks):
     x = da.from_array(KM, chunks=chunks)
-    assert_same(x.compute(), KM)
+    assert_same_quantity(x.compute(), KM)
     for block in x.blocks:
         assert type(block.compute()) is QuarmelArray
 
@@ -136,18 +121,18 @@ def test_elementwise_and_slicing_match_memory(scheduler, case):
     result = on_dask(x, y)
     expected = in_memory(KM, M)
     computed = result.compute()
-    assert_same(computed, expected)
+    assert_same_quantity(computed, expected)
     if case != "km + 0-d m":  # dask's meta of that sum is a float64 ndarray
         assert type(result._meta) is QuarmelArray
-        assert state(computed.unit) == state(result._meta.unit)
+        assert pickled_state(computed.unit) == pickled_state(result._meta.unit)
 
 
 def test_zero_size_chunks_are_quarmelarrays(scheduler):
     x = da.from_array(KM, chunks=((500, 0, 503),))
     empty = x.blocks[1].compute()
     assert type(empty) is QuarmelArray and empty.shape == (0,)
-    assert state(empty.unit) == state(KM.unit)
-    assert_same(x.sum(split_every=8).compute(),
+    assert pickled_state(empty.unit) == pickled_state(KM.unit)
+    assert_same_quantity(x.sum(split_every=8).compute(),
                 np.sum(np.concatenate([np.sum(KM[:500], keepdims=True),
                                        np.sum(KM[500:500], keepdims=True),
                                        np.sum(KM[500:], keepdims=True)])))
@@ -161,7 +146,7 @@ def test_sum_is_the_same_chunked_sum_in_memory(scheduler, chunk, split_every):
     parts = [np.sum(b, keepdims=True) for b in blocks_1d(finite, chunk)]
     expected = tree(parts, split_every, lambda c: np.sum(c, keepdims=True), np.sum)
     result = x.sum(split_every=split_every).compute()
-    assert_same(result, expected)
+    assert_same_quantity(result, expected)
     assert type(x.sum()._meta) is QuarmelArray
 
 
@@ -169,10 +154,10 @@ def test_sum_of_mixed_units_converts_the_partial_sums(scheduler):
     x = da.from_array(KM[:1000], chunks=250)
     y = da.from_array(M[:1000], chunks=250)
     parts = [np.sum(b, keepdims=True) for b in blocks_1d(KM[:1000] + M[:1000], 250)]
-    assert_same((x + y).sum().compute(), np.sum(np.concatenate(parts)))
+    assert_same_quantity((x + y).sum().compute(), np.sum(np.concatenate(parts)))
     # Sums of two collections in different units add as Quarmels do.
     sx, sy = x.sum().compute(), y.sum().compute()
-    assert_same((x.sum() + y.sum()).compute(), sx + sy)
+    assert_same_quantity((x.sum() + y.sum()).compute(), sx + sy)
 
 
 def test_mean_is_the_chunked_total_over_the_count(scheduler):
@@ -181,15 +166,16 @@ def test_mean_is_the_chunked_total_over_the_count(scheduler):
     totals = [np.sum(b, keepdims=True) for b in blocks_1d(finite, 100)]
     total = np.sum(np.concatenate(totals))
     result = x.mean(split_every=16).compute()
-    assert_same(result, total / np.float64(finite.shape[0]))
+    assert_same_quantity(result, total / np.float64(finite.shape[0]))
 
 
 @pytest.mark.parametrize("axis", [0, 1])
 def test_reductions_along_an_axis_keep_the_unit(scheduler, axis):
     x = da.from_array(GRID, chunks=(24, 35))  # one chunk: the same as NumPy on the whole grid
     for name in ["sum", "max", "min"]:
-        assert_same(getattr(x, name)(axis=axis).compute(), getattr(np, name)(GRID, axis=axis))
-    assert_same(x.sum(axis=axis, keepdims=True).compute(), np.sum(GRID, axis=axis,
+        assert_same_quantity(getattr(x, name)(axis=axis).compute(),
+                             getattr(np, name)(GRID, axis=axis))
+    assert_same_quantity(x.sum(axis=axis, keepdims=True).compute(), np.sum(GRID, axis=axis,
                                                                     keepdims=True))
     chunked = da.from_array(GRID, chunks=(8, 7))
     blocks = [GRID[i:i + 8] for i in range(0, 24, 8)] if axis == 0 else \
@@ -198,18 +184,18 @@ def test_reductions_along_an_axis_keep_the_unit(scheduler, axis):
         # Chunks of 7 columns leave each column's sum over its 3 row chunks.
         parts = [np.sum(b, axis=0, keepdims=True) for b in blocks]
         expected = np.sum(np.concatenate(parts, axis=0), axis=0)
-        assert_same(chunked.sum(axis=0, split_every=8).compute(), expected)
+        assert_same_quantity(chunked.sum(axis=0, split_every=8).compute(), expected)
     else:
         parts = [np.sum(b, axis=1, keepdims=True) for b in blocks]
         expected = np.sum(np.concatenate(parts, axis=1), axis=1)
-        assert_same(chunked.sum(axis=1, split_every=8).compute(), expected)
+        assert_same_quantity(chunked.sum(axis=1, split_every=8).compute(), expected)
 
 
 def test_min_and_max_are_exact_whatever_the_chunking(scheduler):
     finite = QuarmelArray(np.nan_to_num(KM.value, posinf=1.0, nan=2.0), "km")
     x = da.from_array(finite, chunks=37)
-    assert_same(x.max().compute(), np.max(finite))
-    assert_same(x.min().compute(), np.min(finite))
+    assert_same_quantity(x.max().compute(), np.max(finite))
+    assert_same_quantity(x.min().compute(), np.min(finite))
 
 
 def test_dot_multiplies_the_units(scheduler):
@@ -219,7 +205,7 @@ def test_dot_multiplies_the_units(scheduler):
     x = da.from_array(a, chunks=(8, 6))
     y = da.from_array(b, chunks=(6, 2))
     result = (x @ y).compute()
-    assert_same(result, a @ b)
+    assert_same_quantity(result, a @ b)
 
 
 def test_incompatible_units_raise_the_engine_error(scheduler):
@@ -240,5 +226,5 @@ def test_as_number_gives_plain_float64_chunks(scheduler):
 
 def test_persist_and_blocks_keep_quarmelarrays(scheduler):
     x = (da.from_array(KM, chunks=100) + da.from_array(M, chunks=100)).persist()
-    assert_same(x.compute(), KM + M)
-    assert_same(x.blocks[3].compute(), (KM + M)[300:400])
+    assert_same_quantity(x.compute(), KM + M)
+    assert_same_quantity(x.blocks[3].compute(), (KM + M)[300:400])

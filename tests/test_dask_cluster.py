@@ -13,6 +13,7 @@ dask = pytest.importorskip("dask")
 da = pytest.importorskip("dask.array")
 distributed = pytest.importorskip("distributed")
 
+from helpers import assert_same_quantity  # noqa: E402
 from quarmel import Quarmel, QuarmelArray  # noqa: E402
 from quarmel_integrations import dask as qdask  # noqa: E402
 
@@ -40,20 +41,6 @@ def client():
             c.close(timeout=START_TIMEOUT)
     finally:
         cluster.close(timeout=START_TIMEOUT)
-
-
-def state(q):
-    return q.__reduce__()[1]
-
-
-def assert_same(result, expected):
-    assert type(result) is type(expected), (type(result), type(expected))
-    if isinstance(expected, Quarmel):
-        assert state(result) == state(expected), (result, expected)
-        return
-    assert result.shape == expected.shape
-    assert state(result.unit) == state(expected.unit)
-    assert np.array_equal(result.value.view(np.uint64), expected.value.view(np.uint64))
 
 
 def compute(client, collection):
@@ -114,7 +101,7 @@ CASES = {
 def test_cluster_matches_memory_bit_for_bit(client, data, case):
     x, y, km, m = data
     on_cluster, in_memory = CASES[case]
-    assert_same(compute(client, on_cluster(x, y)), in_memory(km, m))
+    assert_same_quantity(compute(client, on_cluster(x, y)), in_memory(km, m))
 
 
 def test_an_array_sent_from_here_comes_back_the_same(client, data):
@@ -122,11 +109,11 @@ def test_an_array_sent_from_here_comes_back_the_same(client, data):
     x = da.from_array(km[:2 * CHUNK], chunks=CHUNK)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", UserWarning)  # dask's advice against large graphs
-        assert_same(compute(client, x.sum()),
+        assert_same_quantity(compute(client, x.sum()),
                     np.sum(np.concatenate([np.sum(km[:CHUNK], keepdims=True),
                                            np.sum(km[CHUNK:2 * CHUNK], keepdims=True)])))
-        assert_same(compute(client, x[CHUNK - 3:CHUNK + 2]), km[CHUNK - 3:CHUNK + 2])
-        assert_same(compute(client, x[5:5]), km[5:5])
+        assert_same_quantity(compute(client, x[CHUNK - 3:CHUNK + 2]), km[CHUNK - 3:CHUNK + 2])
+        assert_same_quantity(compute(client, x[5:5]), km[5:5])
 
 
 def test_the_work_ran_in_the_worker_processes(client):
