@@ -217,6 +217,15 @@ class TestQuarmelExtension(base.ExtensionTests):
     def test_groupby_extension_apply(self, data_for_grouping, groupby_apply_op):
         super().test_groupby_extension_apply(data_for_grouping, groupby_apply_op)
 
+    if not hasattr(base, "BasePlottingTests"):  # pandas before 3.1
+
+        @pytest.mark.parametrize("na_action", [None, "ignore"])
+        def test_map(self, data_missing, na_action):
+            # pandas 3.0's base test expects map to give an object ndarray; quantities come
+            # back as a quarmel column here on every version, as pandas 3.1 gives them.
+            result = data_missing.map(lambda x: x, na_action=na_action)
+            tm.assert_extension_array_equal(result, data_missing)
+
     if hasattr(base, "BasePlottingTests"):  # pandas 3.1 and later
         # pandas plots an extension column through matplotlib's converter for its scalar
         # type, which the matplotlib integration registers.

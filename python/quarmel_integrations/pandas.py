@@ -321,6 +321,16 @@ class QuarmelExtensionArray(ExtensionArray):
                 pass
         return super()._cast_pointwise_result(values)
 
+    def map(self, mapper, na_action=None):
+        # pandas 3.1 passes an element-wise result through _cast_pointwise_result itself; 3.0
+        # leaves it an object array. Casting here gives both the same column.
+        from pandas.core.algorithms import map_array
+
+        result = map_array(self, mapper, na_action=na_action)
+        if isinstance(result, np.ndarray):
+            return self._cast_pointwise_result(result)
+        return result
+
     @classmethod
     def _from_sequence_of_strings(cls, strings, *, dtype=None, copy: bool = False):
         # Numbers in the dtype's unit, or the text of a Quarmel ("1.5 [km]"), as to_csv writes.
