@@ -18,9 +18,8 @@ import pickle
 import platform
 import subprocess
 import sys
-import threading
-import time
 
+from bench_threads import throughput_of  # beside this file
 from compare import cpu_model, library_version, table  # shared with the scalar section
 
 # Lengths of the timed arrays; `str` is timed at STR_LENGTH only, where NumPy prints every
@@ -309,31 +308,9 @@ def _scaling_work(lib, n):
 
 
 def _throughput(lib, n, threads, seconds):
-    """Rounds per second of all threads together, each thread on its own arrays, started
-    behind a barrier."""
-    chunk = max(1, 20_000 // n)
-    barrier = threading.Barrier(threads + 1)
-    stop = threading.Event()
-    counts = [0] * threads
+    """Rounds per second of all threads together, each thread on its own arrays."""
     works = [_scaling_work(lib, n) for _ in range(threads)]
-
-    def run(i):
-        works[i](chunk)
-        barrier.wait()
-        while not stop.is_set():
-            works[i](chunk)
-            counts[i] += chunk
-
-    pool = [threading.Thread(target=run, args=(i,)) for i in range(threads)]
-    for t in pool:
-        t.start()
-    barrier.wait()
-    start = time.perf_counter()
-    time.sleep(seconds)
-    stop.set()
-    for t in pool:
-        t.join()
-    return sum(counts) / (time.perf_counter() - start)
+    return throughput_of(works, seconds, chunk=max(1, 20_000 // n))
 
 
 def gil_enabled():

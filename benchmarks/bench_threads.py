@@ -59,20 +59,21 @@ def python_work(n):
         _ = a * b
 
 
-def throughput(work, n_threads, seconds):
-    """Loop iterations per second, all threads together, started behind a barrier."""
-    chunk = 2000
-    barrier = threading.Barrier(n_threads + 1)
+def throughput_of(works, seconds, chunk):
+    """Loop iterations per second of all threads together: one thread per work function
+    (called with a count of iterations), each run once, then started behind a barrier."""
+    barrier = threading.Barrier(len(works) + 1)
     stop = threading.Event()
-    counts = [0] * n_threads
+    counts = [0] * len(works)
 
     def run(i):
+        works[i](chunk)
         barrier.wait()
         while not stop.is_set():
-            work(chunk)
+            works[i](chunk)
             counts[i] += chunk
 
-    threads = [threading.Thread(target=run, args=(i,)) for i in range(n_threads)]
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(len(works))]
     for t in threads:
         t.start()
     barrier.wait()
@@ -82,6 +83,11 @@ def throughput(work, n_threads, seconds):
     for t in threads:
         t.join()
     return sum(counts) / (time.perf_counter() - start)
+
+
+def throughput(work, n_threads, seconds):
+    """Loop iterations per second, all threads together, each running `work`."""
+    return throughput_of([work] * n_threads, seconds, chunk=2000)
 
 
 def main():

@@ -45,4 +45,11 @@ inline PyObject* new_bool(bool b) noexcept { return Py_NewRef(b ? Py_True : Py_F
 inline PyObject* new_none() noexcept { return Py_NewRef(Py_None); }
 inline PyObject* new_not_implemented() noexcept { return Py_NewRef(Py_NotImplemented); }
 
+// `module.name`, importing the module when needed (a look-up in sys.modules once it is).
+inline Ref imported_attribute(const char* module, const char* name) {
+  Ref m = Ref::steal(PyImport_ImportModule(module));
+  if (!m) return Ref();
+  return Ref::steal(PyObject_GetAttrString(m.get(), name));
+}
+
 }  // namespace quarmel::module

@@ -266,9 +266,7 @@ PyObject* nb_matrix_multiply(PyObject* a, PyObject* b) noexcept {
     for (PyObject* o : {a, b}) {
       if (!slot_operand(o)) return PyErr_Occurred() ? nullptr : new_not_implemented();
     }
-    Ref numpy = Ref::steal(PyImport_ImportModule("numpy"));
-    if (!numpy) return nullptr;
-    Ref matmul = Ref::steal(PyObject_GetAttrString(numpy.get(), "matmul"));
+    Ref matmul = imported_attribute("numpy", "matmul");
     if (!matmul) return nullptr;
     PyObject* args[] = {a, b};
     return PyObject_Vectorcall(matmul.get(), args, 2, nullptr);

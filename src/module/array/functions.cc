@@ -864,23 +864,14 @@ class Call {
       case Rule::GroupQuotient: t = product_of({0, 1}, true); break;
       case Rule::EachOwn: {
         if (!is_sequence(result)) return Ref::borrow(result);
-        const Py_ssize_t n = PySequence_Fast_GET_SIZE(result);
-        const bool list = PyList_Check(result);
-        Ref out = Ref::steal(list ? PyList_New(n) : PyTuple_New(n));
-        if (!out) return Ref();
-        for (Py_ssize_t i = 0; i < n; ++i) {
-          const auto k = static_cast<std::size_t>(i);
-          const Target item =
+        // NumPy's own new list or tuple: the k-th result takes the k-th operand's unit.
+        std::size_t k = 0;
+        return mapped(result, PyList_Check(result), [&](PyObject* item) {
+          const Target target =
               k < each_.size() ? Target::of(groups_[static_cast<std::size_t>(each_[k])]) : Target{};
-          Ref v = with_unit(PySequence_Fast_GET_ITEM(result, i), item);
-          if (!v) return Ref();
-          if (list) {
-            PyList_SET_ITEM(out.get(), i, v.release());
-          } else {
-            PyTuple_SET_ITEM(out.get(), i, v.release());
-          }
-        }
-        return out;
+          ++k;
+          return with_unit(item, target);
+        });
       }
       case Rule::Refused: break;
     }

@@ -66,9 +66,7 @@ template <const char* name>
 PyObject* forwarded(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
                     PyObject* kwnames) noexcept {
   return boundary([&]() -> PyObject* {
-    Ref numpy = Ref::steal(PyImport_ImportModule("numpy"));
-    if (!numpy) return nullptr;
-    Ref func = Ref::steal(PyObject_GetAttrString(numpy.get(), name));
+    Ref func = imported_attribute("numpy", name);
     if (!func) return nullptr;
     Py_ssize_t n = PyVectorcall_NARGS(static_cast<std::size_t>(nargsf));
     const Py_ssize_t keywords = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;

@@ -107,9 +107,7 @@ Ref int_of(const Block& block) {
 Ref base64_of(const Block& block) {
   Ref bytes = bytes_of(block);
   if (!bytes) return Ref();
-  Ref binascii = Ref::steal(PyImport_ImportModule("binascii"));
-  if (!binascii) return Ref();
-  Ref encode = Ref::steal(PyObject_GetAttrString(binascii.get(), "b2a_base64"));
+  Ref encode = imported_attribute("binascii", "b2a_base64");
   if (!encode) return Ref();
   Ref args = Ref::steal(PyTuple_Pack(1, bytes.get()));
   Ref kwargs = Ref::steal(Py_BuildValue("{s:O}", "newline", Py_False));
@@ -341,9 +339,7 @@ Ref values_from_base64(PyObject* data, const Shape& shape, bool fortran) {
     bad(PyExc_ValueError, "values text must be base64");
     return Ref();
   }
-  Ref binascii = Ref::steal(PyImport_ImportModule("binascii"));
-  if (!binascii) return Ref();
-  Ref decode = Ref::steal(PyObject_GetAttrString(binascii.get(), "a2b_base64"));
+  Ref decode = imported_attribute("binascii", "a2b_base64");
   if (!decode) return Ref();
   Ref args = Ref::steal(PyTuple_Pack(1, data));
   Ref kwargs = Ref::steal(Py_BuildValue("{s:O}", "strict_mode", Py_True));

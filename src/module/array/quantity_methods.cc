@@ -205,9 +205,7 @@ PyMethodDef kFormatElement = {"format_element", format_element, METH_O,
 
 // NumPy's printing of `values`, with every element through the formatter.
 Ref printed(PyObject* values, PyObject* spec) {
-  Ref numpy = Ref::steal(PyImport_ImportModule("numpy"));
-  if (!numpy) return Ref();
-  Ref array2string = Ref::steal(PyObject_GetAttrString(numpy.get(), "array2string"));
+  Ref array2string = imported_attribute("numpy", "array2string");
   if (!array2string) return Ref();
   Ref formatter = Ref::steal(PyCFunction_New(&kFormatElement, spec));
   if (!formatter) return Ref();
