@@ -99,7 +99,8 @@ std::optional<Operand> slot_operand(PyObject* o) {
     return op;
   }
   if (scalar.refused) return std::nullopt;
-  if (is_ndarray(o)) {
+  const bool ndarray = is_ndarray(o);
+  if (ndarray) {
     auto* a = reinterpret_cast<PyArrayObject*>(o);
     if (PyArray_TYPE(a) == NPY_OBJECT && PyArray_SIZE(a) == 1) {
       // An object array of one element holding a Quarmel stands for that quantity, in the
@@ -119,11 +120,11 @@ std::optional<Operand> slot_operand(PyObject* o) {
     }
   }
   // NumPy's booleans are no numpy.number, but arrays take them as they take bool arrays.
-  if (is_ndarray(o) || is_numpy_number(o)) {
+  if (ndarray || is_numpy_number(o)) {
     Operand op;
     op.array = float64_values(o, false);
     if (!op.array) return std::nullopt;
-    if (PyArray_NDIM(op.ndarray()) == 0 && !is_ndarray(o)) {
+    if (PyArray_NDIM(op.ndarray()) == 0 && !ndarray) {
       // A NumPy number (np.int64(2), np.float32(0.5)) is a plain number, not an array.
       op.value = *static_cast<const double*>(PyArray_DATA(op.ndarray()));
       op.array = Ref();
