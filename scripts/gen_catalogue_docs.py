@@ -204,7 +204,36 @@ def markdown(t):
             table(["name", "symbol", "offset"],
                   [(cell(r["name"]), cell(r["symbol"]), number(r["offset"]))
                    for r in records if r["offset"]]), ""]
+    out += MEANINGS
     return "\n".join(out)
+
+
+# What some rows mean where the same word has several meanings elsewhere, and where the
+# measured values come from. Prose, not data: the numbers themselves are in the tables above.
+MEANINGS = [
+    "## Meanings and sources", "",
+    "- Constants are CODATA 2022 (the exact SI defining constants, and the measured values at "
+    "their full published digits). The reduced Planck constant, the Stefan-Boltzmann constant, "
+    "the molar gas constant and the Faraday constant are held as the doubles nearest their "
+    "exact values from the defining constants: h/2π, 2π⁵k⁴/(15h³c²), N_A·k and N_A·e.",
+    "- `hartree` is the Hartree energy of CODATA 2022, 4.3597447222060e-18 J; `amu` the "
+    "dalton of CODATA 2022.",
+    "- `slug` is one pound-force second squared per foot: 0.45359237 × 9.80665 / 0.3048 kg "
+    "(the pound and foot of the international yard and pound agreement of 1959, standard "
+    "gravity of the CGPM 1901).",
+    "- `inHg` is the conventional inch of mercury, 25.4 mmHg, the same as `0.0254 mHg`; "
+    "`mHg` is 133322.387415 Pa, the conventional meter of mercury (NIST SP 811).",
+    "- `BTU` is the thermochemical British thermal unit, 1054.35 J (NIST SP 811 gives "
+    "1054.350 J). The International Table Btu, 1055.05585262 J, is what NIST SP 811 and "
+    "most other libraries mean by Btu without a qualifier: write `1055.05585262 J` or "
+    "define it with `Quarmel.custom` where that one is meant.",
+    "- `y` (`yr`, `year`, `tropical year`) is the tropical year of 1900, 31556925.9746784 s, "
+    "and `decade`, `century` and `millennium` are built on it; `ly` is built on the Julian "
+    "year (`julian year`, 31557600 s) as the IAU defines it, so 1 ly/yr is 1.0000214 c, not "
+    "exactly c.",
+    "- `rpm` counts revolutions as `Hz` counts cycles: 60 rpm is 1 Hz, not 2π rad/s.",
+    "",
+]
 
 
 def json_document(t):

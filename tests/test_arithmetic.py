@@ -227,7 +227,7 @@ def test_ieee_results_instead_of_exceptions(build, expected):
     assert_same_float(float(build()), expected)
 
 
-@pytest.mark.parametrize("operand", [2**31, -2**31 - 1, "wombats", None, object()])
+@pytest.mark.parametrize("operand", ["wombats", None, object()])
 def test_unusable_operand_gives_the_interpreters_type_error(operand):
     for op in (operator.add, operator.sub, operator.mul, operator.truediv, operator.pow):
         with pytest.raises(TypeError) as info:

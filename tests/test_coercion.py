@@ -2,6 +2,7 @@
 
 import gc
 import math
+import operator
 import weakref
 from decimal import Decimal
 from fractions import Fraction
@@ -192,28 +193,46 @@ def test_unprintable_operand_in_an_operator_ends_in_the_interpreters_type_error(
     assert all(u[2] is obj for u in unraisable)
 
 
-@pytest.mark.parametrize("operand", [2**31, -2**31 - 1, 2**64, -2**100])
-def test_int_outside_32_bits_overflows_in_methods(operand):
-    exc = raises_exactly(OverflowError, None, Quarmel.empty().as_unit, operand)
+# An int of any size is a number: it converts as float(int) does (rounded to the nearest
+# double), in methods and operators alike.
+@pytest.mark.parametrize("operand", [
+    2**31, -2**31 - 1, 2**53 + 1, 3_000_000_000, 2**64, -2**100, 10**308, (1 << 1024) - (1 << 971),
+])
+def test_int_of_any_size_converts_as_float_does(operand):
+    expected = float(operand)
+    assert_same_float(float(dimless(1).__rdiv__(operand)), expected)
+    assert_same_float(float(dimless(1) * operand), expected)
+    assert_same_float(float(operand * dimless(1)), expected)
+    assert_same_float(float(dimless(0) + operand), expected)
+    assert_same_float(float(operand - dimless(0)), expected)
+    assert dimless(expected) == operand
+    assert not dimless(expected) < operand
+    bel = LogQuarmel.unit("B")
+    assert_same_float(bel.__div__(operand).as_number(), bel.__div__(expected).as_number())
+
+
+def test_large_int_multiplies_a_unit():
+    q = 3_000_000_000 * Quarmel.unit("Hz")
+    assert_same_float(q.as_number(Quarmel.unit("Hz")), 3e9)
+
+
+# Beyond the float range the interpreter's own OverflowError, as float arithmetic gives it;
+# a method adds the parameter's note.
+@pytest.mark.parametrize("operand", [1 << 1024, -(10**400)])
+def test_int_beyond_the_float_range_overflows(operand):
+    exc = raises_exactly(OverflowError, "int too large to convert to float",
+                         Quarmel.empty().as_unit, operand)
     assert notes_of(exc) == ["while processing 'other'"]
-    with pytest.raises(OverflowError):
-        Quarmel.empty().__div__(operand)
-
-
-@pytest.mark.parametrize("operand", [2**31, -2**31 - 1])
-def test_int_outside_32_bits_makes_operators_return_not_implemented(operand):
     q = dimless(1)
-    assert q.__add__(operand) is NotImplemented
-    assert q.__rmul__(operand) is NotImplemented
-    with pytest.raises(TypeError):
-        q + operand
-    with pytest.raises(TypeError):
-        operand * q
-    # Comparison: NotImplemented on both sides, so == falls back to identity.
-    assert (q == operand) is False
-    assert (q != operand) is True
-    with pytest.raises(TypeError):
-        q < operand
+    for op in (operator.add, operator.sub, operator.mul, operator.truediv, operator.pow,
+               operator.lt, operator.eq):
+        raises_exactly(OverflowError, "int too large to convert to float", op, q, operand)
+        raises_exactly(OverflowError, "int too large to convert to float", op, operand, q)
+    exc = raises_exactly(OverflowError, "int too large to convert to float",
+                         LogQuarmel.unit("B").__div__, operand)
+    assert notes_of(exc) == ["while processing 'other'"]
+    raises_exactly(OverflowError, "int too large to convert to float", operator.mul,
+                   LogQuarmel.unit("B"), operand)
 
 
 def test_minimum_32_bit_int_is_accepted():
@@ -265,11 +284,6 @@ def test_number_coercion_rejects_quantities_and_texts_with_their_str(operand, te
     assert notes_of(exc) == ["while processing 'other'"]
 
 
-def test_number_coercion_overflow():
-    exc = raises_exactly(OverflowError, None, LogQuarmel.unit("B").__div__, 2**31)
-    assert notes_of(exc) == ["while processing 'other'"]
-
-
 def test_number_coercion_unprintable(unraisable):
     obj = RaisingStr()
     raises_exactly(TypeError, "<unprintable RaisingStr object> cannot be coerced into a number",
@@ -283,7 +297,7 @@ def test_pow_modulus_accepted_as_number_and_ignored(modulus):
     assert str(pow(q, 2, modulus)) == "9 [m2]"
 
 
-@pytest.mark.parametrize("modulus", ["x", Quarmel.unit("m"), 2**31, [1]])
+@pytest.mark.parametrize("modulus", ["x", Quarmel.unit("m"), [1]])
 def test_pow_modulus_that_is_not_a_number_makes_pow_unsupported(modulus):
     with pytest.raises(TypeError) as info:
         pow(qty(3, "m"), 2, modulus)

@@ -79,7 +79,7 @@ def test_different_dimensions_raise_with_the_other_unit_first(op, left, right, m
     assert notes_of(exc) == []
 
 
-@pytest.mark.parametrize("other", ["wombats", None, [1, 2], 2**31, object()])
+@pytest.mark.parametrize("other", ["wombats", None, [1, 2], object()])
 def test_uncoercible_other_falls_back_to_identity_for_equality(other):
     q = qty(1, "m")
     assert (q == other) is False

@@ -1,6 +1,8 @@
 """The four class methods that make quantities: unit, empty, custom and constant."""
 
 import math
+from decimal import Decimal
+from fractions import Fraction
 
 import pytest
 
@@ -187,7 +189,7 @@ def test_custom_copies_name_and_symbol_unchanged():
     (None, TypeError, "None cannot be coerced into a unit"),
     ("wombats", LookupError, "Unit wombats not found"),
     ("", LookupError, "Unit  not found"),
-    (2**31, OverflowError, None),
+    (1 << 1024, OverflowError, "int too large to convert to float"),
     (1 + 2j, TypeError, "(1+2j) cannot be coerced into a unit"),
 ])
 def test_custom_definition_errors_carry_the_definition_note(definition, exc_type, message):
@@ -211,16 +213,16 @@ def test_custom_converts_name_then_abbr_then_definition():
 CONSTANTS = [
     ("light speed", 299792458.0, "[m/s]"),
     ("planck's constant", 6.62607015e-34, "[J.s]"),
-    ("reduced planck's constant", 1.054571817e-34, "[J.s]"),
+    ("reduced planck's constant", 1.0545718176461565e-34, "[J.s]"),
     ("boltzmann's constant", 1.380649e-23, "[J/K]"),
     ("electron charge", 1.602176634e-19, "[C]"),
-    ("electron mass", 9.1093837015e-31, "[kg]"),
-    ("proton mass", 1.67262192369e-27, "[kg]"),
-    ("neutron mass", 1.67492749804e-27, "[kg]"),
+    ("electron mass", 9.1093837139e-31, "[kg]"),
+    ("proton mass", 1.67262192595e-27, "[kg]"),
+    ("neutron mass", 1.67492750056e-27, "[kg]"),
     ("avogadro's constant", 6.02214076e23, "[1/mol]"),
     ("gravitational constant", 6.6743e-11, "[N.m2/kg2]"),
     ("earth gravity", 9.80665, "[m/s2]"),
-    ("stefan-boltzmann constant", 5.670374419e-08, "[W/K4.m2]"),
+    ("stefan-boltzmann constant", 5.6703744191844294e-08, "[W/K4.m2]"),
     ("ideal gas constant", 8.31446261815324, "[J/K.mol]"),
     ("faraday constant", 96485.33212331001, "[C/mol]"),
     ("vacuum permittivity", 8.8541878188e-12, "[F/m]"),
@@ -260,6 +262,29 @@ def test_constant_value_and_unit(name, value, unit):
     assert type(q) is Quarmel
     assert_same_float(float(q), value)
     assert str(q) == number_text(value) + " " + unit
+
+
+# Rows that other exact definitions fix: each holds the double nearest its exact value. π to
+# 64 digits is far closer than any of these lie to a halfway point between two doubles.
+PI = Fraction(Decimal("3.141592653589793238462643383279502884197169399375105820974944592307"))
+H, K_B, C, E, N_A = (Fraction(x) for x in ("6.62607015e-34", "1.380649e-23", "299792458",
+                                            "1.602176634e-19", "6.02214076e23"))
+LB, G_N, FT = Fraction("0.45359237"), Fraction("9.80665"), Fraction("0.3048")
+
+
+@pytest.mark.parametrize("read, exact", [
+    (lambda: Quarmel.constant("reduced planck's constant").as_number(), H / (2 * PI)),
+    (lambda: Quarmel.constant("stefan-boltzmann constant").as_number(),
+     2 * PI**5 * K_B**4 / (15 * H**3 * C**2)),
+    (lambda: Quarmel.constant("ideal gas constant").as_number(), N_A * K_B),
+    (lambda: Quarmel.constant("faraday constant").as_number(), N_A * E),
+    # lbf·s²/ft
+    (lambda: Quarmel.unit("slug").as_number("kg"), LB * G_N / FT),
+    # The conventional inch of mercury: 25.4 mmHg.
+    (lambda: Quarmel.unit("inHg").as_number("Pa"), Fraction("0.0254") * Fraction("133322.387415")),
+], ids=["hbar", "sigma", "R", "F", "slug", "inHg"])
+def test_rows_fixed_by_exact_definitions_hold_their_nearest_doubles(read, exact):
+    assert_same_float(read(), float(exact))
 
 
 def test_constant_c_is_light_speed_in_meters_per_second():

@@ -6,7 +6,7 @@ import pytest
 
 from conftest import (
     FOOT, LogQuarmel, Quarmel, assert_same_float, dimless, notes_of, number_text, pow10, qty,
-    round_half_away, snapshot,
+    raises_exactly, round_half_away, snapshot,
 )
 
 
@@ -222,22 +222,24 @@ def test_rounding_argument_errors_name_the_parameter():
 
 # -- numeric export --------------------------------------------------------------------------------
 
-@pytest.mark.parametrize("value, unit, expected", [
-    (2.7, "km", 2),
-    (-2.7, "m", -2),
-    (1e20, "m", 2147483647),
-    (-1e20, "m", -2147483648),
-    (2147483647.9, "m", 2147483647),
-    (-2147483648.9, "m", -2147483648),
-    (math.inf, "m", 2147483647),
-    (-math.inf, "m", -2147483648),
-    (math.nan, "m", 0),
-    (0.9, "m", 0),
+@pytest.mark.parametrize("value, unit", [
+    (2.7, "km"), (-2.7, "m"), (0.9, "m"), (-0.0, "m"), (1e20, "m"), (-1e20, "m"),
+    (2147483647.9, "m"), (-2147483648.9, "m"), (5e9, "m"), (2.0**70 + 2.0**18, "m"),
+    (1.7976931348623157e308, "m"),
 ])
-def test_int_truncates_and_saturates_to_32_bits(value, unit, expected):
+def test_int_truncates_the_value_as_int_of_a_float_does(value, unit):
     r = int(qty(value, unit))
     assert type(r) is int
-    assert r == expected
+    assert r == int(value)
+
+
+@pytest.mark.parametrize("value, error", [
+    (math.inf, OverflowError), (-math.inf, OverflowError), (math.nan, ValueError),
+])
+def test_int_of_a_non_finite_value_raises_as_int_of_a_float_does(value, error):
+    with pytest.raises(error) as expected:
+        int(value)
+    raises_exactly(error, str(expected.value), int, qty(value, "m"))
 
 
 def test_float_is_the_current_value():

@@ -6,8 +6,8 @@ import math
 import pytest
 
 from conftest import (
-    DECIBEL_BASE, LogQuarmel, Quarmel, assert_same_float, notes_of, qty, richcompare_slot,
-    same_float,
+    DECIBEL_BASE, LogQuarmel, Quarmel, assert_same_float, notes_of, qty, raises_exactly,
+    richcompare_slot, same_float,
     dimless,  # noqa: F401 - named by the expressions that evaluate() reads
 )
 
@@ -265,18 +265,23 @@ def test_method_arity_errors_use_the_full_method_name():
         (2.0, "Np", NEPER**2.0, 7),
         (-1.0, "B", 0.1, 0),
         (9.0, "B", 1e9, 1000000000),
-        (100.0, "B", 1e100, 2147483647),
-        (400.0, "B", INF, 2147483647),
+        (100.0, "B", 1e100, int(1e100)),
         (-INF, "B", 0.0, 0),
-        (NAN, "B", NAN, 0),
     ],
 )
-def test_float_is_the_ratio_and_int_truncates_it_saturating(value, symbol, as_float, as_int):
+def test_float_is_the_ratio_and_int_truncates_it(value, symbol, as_float, as_int):
     q = lq(value, symbol)
     assert_same_float(float(q), as_float)
     assert_same_float(q.as_unitless(), as_float)
     assert type(int(q)) is int
     assert int(q) == as_int
+
+
+@pytest.mark.parametrize("value, error", [(400.0, OverflowError), (NAN, ValueError)])
+def test_int_of_a_non_finite_ratio_raises_as_int_of_a_float_does(value, error):
+    with pytest.raises(error) as expected:
+        int(float(lq(value, "B")))
+    raises_exactly(error, str(expected.value), int, lq(value, "B"))
 
 
 # -------------------------------------------------------------------- rounding
@@ -506,11 +511,8 @@ def test_twins_run_the_same_operation(name, twin):
         '"m" + B1',
         "B1 - None",
         "B1 * 1j",
-        "B1 + 2**31",
-        "(-(2**31) - 1) * B1",
         "B1 / [1]",
         'pow(B1, 2, "x")',
-        "pow(B1, 2, 2**40)",
         'B1**"2"',
     ],
 )
@@ -566,9 +568,9 @@ def test_division_methods_raise_the_coercion_error(method, other, text):
     assert notes_of(excinfo.value) == ["while processing 'other'"]
 
 
-def test_division_methods_raise_overflow_for_a_wide_int():
+def test_division_methods_raise_overflow_for_an_int_beyond_the_float_range():
     with pytest.raises(OverflowError) as excinfo:
-        B1.__div__(2**31)
+        B1.__div__(1 << 1024)
     assert notes_of(excinfo.value) == ["while processing 'other'"]
 
 

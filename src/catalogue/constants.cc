@@ -10,23 +10,23 @@ namespace {
 // unit expressions, parsed anew whenever a constant is asked for.
 // clang-format off
 constexpr std::array<ConstantDef, 16> kConstants = {{
-    // name                        value                unit expression
-    {"light speed",                299792458.0,         "m/s"},
-    {"planck's constant",          6.62607015e-34,      "J.s"},
-    {"reduced planck's constant",  1.054571817e-34,     "J.s"},
-    {"boltzmann's constant",       1.380649e-23,        "J/K"},
-    {"electron charge",            1.602176634e-19,     "C"},
-    {"electron mass",              9.1093837015e-31,    "kg"},
-    {"proton mass",                1.67262192369e-27,   "kg"},
-    {"neutron mass",               1.67492749804e-27,   "kg"},
-    {"avogadro's constant",        6.02214076e23,       "1/mol"},
-    {"gravitational constant",     6.6743e-11,          "N.m2/kg2"},
-    {"earth gravity",              9.80665,             "m/s2"},
-    {"stefan-boltzmann constant",  5.670374419e-08,     "W/K4.m2"},
-    {"ideal gas constant",         8.31446261815324,    "J/K.mol"},
-    {"faraday constant",           96485.33212331001,   "C/mol"},
-    {"vacuum permittivity",        8.8541878188e-12,    "F/m"},
-    {"vacuum permeability",        1.25663706127e-06,   "N/A2"},
+    // name                        value                   unit expression
+    {"light speed",                299792458.0,            "m/s"},
+    {"planck's constant",          6.62607015e-34,         "J.s"},
+    {"reduced planck's constant",  1.0545718176461565e-34, "J.s"},
+    {"boltzmann's constant",       1.380649e-23,           "J/K"},
+    {"electron charge",            1.602176634e-19,        "C"},
+    {"electron mass",              9.1093837139e-31,       "kg"},
+    {"proton mass",                1.67262192595e-27,      "kg"},
+    {"neutron mass",               1.67492750056e-27,      "kg"},
+    {"avogadro's constant",        6.02214076e23,          "1/mol"},
+    {"gravitational constant",     6.6743e-11,             "N.m2/kg2"},
+    {"earth gravity",              9.80665,                "m/s2"},
+    {"stefan-boltzmann constant",  5.6703744191844294e-08, "W/K4.m2"},
+    {"ideal gas constant",         8.31446261815324,       "J/K.mol"},
+    {"faraday constant",           96485.33212331001,      "C/mol"},
+    {"vacuum permittivity",        8.8541878188e-12,       "F/m"},
+    {"vacuum permeability",        1.25663706127e-06,      "N/A2"},
 }};
 
 constexpr std::array<ConstantAlias, 15> kConstantAliases = {{

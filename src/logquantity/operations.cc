@@ -75,8 +75,6 @@ double as_number(const LogQuarmelRecord& self, const LogQuarmelRecord& other) {
   return count_in(ratio_of(self), other.unit);
 }
 
-std::int32_t as_int(const LogQuarmelRecord& self) { return saturating_int32(ratio_of(self)); }
-
 double round(const LogQuarmelRecord& self, std::optional<std::int32_t> ndigits) {
   const double ratio = ratio_of(self);
   if (!ndigits) return std::round(ratio);

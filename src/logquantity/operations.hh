@@ -52,9 +52,6 @@ double log10(const LogQuarmelRecord& self);
 LogQuarmelRecord as_unit(const LogQuarmelRecord& self, const LogQuarmelRecord& other);
 double as_number(const LogQuarmelRecord& self, const LogQuarmelRecord& other);
 
-// int(): the ratio truncated into 32 bits, saturating.
-std::int32_t as_int(const LogQuarmelRecord& self);
-
 // round() rounds the ratio (to an integer without ndigits); round_sfig counts
 // figures from the magnitude of the logarithmic value, and rounds the ratio.
 double round(const LogQuarmelRecord& self, std::optional<std::int32_t> ndigits);

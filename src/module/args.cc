@@ -158,6 +158,12 @@ std::optional<std::int32_t> int32_of(PyObject* integer) noexcept {
   return static_cast<std::int32_t>(v);
 }
 
+std::optional<double> double_of(PyObject* integer) noexcept {
+  const double v = PyLong_AsDouble(integer);
+  if (v == -1.0 && PyErr_Occurred()) return std::nullopt;
+  return v;
+}
+
 std::optional<std::string_view> text_argument(PyObject* o, const char* param) noexcept {
   std::optional<std::string_view> text;
   if (!PyUnicode_Check(o)) {

@@ -68,6 +68,9 @@ std::optional<std::int32_t> int32_argument(PyObject* o, const char* param) noexc
 // The conversions without the note, for operand coercion.
 std::optional<std::string_view> utf8_of(PyObject* str) noexcept;   // str must be a str
 std::optional<std::int32_t> int32_of(PyObject* integer) noexcept;  // integer must be an int
+// An int of any size as a number operand: the double float(int) gives (correctly rounded),
+// or the interpreter's OverflowError beyond the float range. integer must be an int.
+std::optional<double> double_of(PyObject* integer) noexcept;
 // A new str of UTF-8 text, invalid bytes handled as `errors` says ("replace", "strict").
 PyObject* new_str(std::string_view utf8, const char* errors) noexcept;
 

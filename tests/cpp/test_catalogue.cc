@@ -111,7 +111,7 @@ const Found kFoundCases[] = {
     {"millenium", "millennium", "millenium", 31556925974.678402, 0.0, kTime},
     {"ly", "lightyear", "ly", 9460730472580800.0, 0.0, kLength},
     {"pc", "parsec", "pc", 30856775814913672.0, 0.0, kLength},
-    {"slug", "slug", "slug", 14.593903591998501, 0.0, kMass},
+    {"slug", "slug", "slug", 14.593902937206364, 0.0, kMass},
 };
 
 TEST(SearchForUnitName, ResolvesWordsToTheirCanonicalUnits) {

@@ -137,7 +137,7 @@ Returns:
 Raises:
     TypeError: other is not a number or LogQuarmel (the note names
         'other').
-    OverflowError: other is an int outside the 32-bit range.
+    OverflowError: other is an int beyond the float range.
     RuntimeError: another thread holds the quantity exclusively.
 
 Example:
@@ -161,7 +161,7 @@ Returns:
 Raises:
     TypeError: other is not a number or LogQuarmel (the note names
         'other').
-    OverflowError: other is an int outside the 32-bit range.
+    OverflowError: other is an int beyond the float range.
     RuntimeError: another thread holds the quantity exclusively.
 
 Example:

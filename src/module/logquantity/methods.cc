@@ -49,7 +49,9 @@ PyObject* as_unitless(LogQuarmelObject* self) {
   return PyFloat_FromDouble(core::ratio_of(self->record));
 }
 
-PyObject* as_int(LogQuarmelObject* self) { return PyLong_FromLong(core::as_int(self->record)); }
+// int() of the ratio, as int() of that float gives it: any size, and the interpreter's own
+// OverflowError for an infinity and ValueError for NaN.
+PyObject* as_int(LogQuarmelObject* self) { return PyLong_FromDouble(core::ratio_of(self->record)); }
 
 PyObject* round(LogQuarmelObject* self, const Args& args) {
   std::optional<std::int32_t> ndigits;

@@ -68,9 +68,9 @@ std::optional<UnitCoercible> coerce_unit_operand(PyObject* o) {
     return UnitCoercible{core::dimensionless(PyFloat_AS_DOUBLE(o))};
   }
   if (PyLong_Check(o)) {
-    auto i = module::int32_of(o);
-    if (!i) return std::nullopt;
-    return UnitCoercible{core::dimensionless(double(*i))};
+    auto v = module::double_of(o);
+    if (!v) return std::nullopt;
+    return UnitCoercible{core::dimensionless(*v)};
   }
   if (PyUnicode_Check(o)) {
     auto text = module::utf8_of(o);
@@ -106,9 +106,10 @@ module::SlotOperand<UnitCoercible> quiet_unit_operand(PyObject* o) {
   // Built in place: the record is not moved again on its way to the operation.
   module::SlotOperand<UnitCoercible> slot{coerce_unit_operand(o)};
   if (!slot.operand) {
-    // Copying a quantity fails only on a refused borrow, which the slot raises.
-    slot.refused = quantity;
-    if (!quantity) PyErr_Clear();
+    // Copying a quantity fails only on a refused borrow, and an int only beyond the float
+    // range: the slot raises both (the second as float arithmetic would, OverflowError).
+    slot.refused = quantity || PyLong_Check(o);
+    if (!slot.refused) PyErr_Clear();
   }
   return slot;
 }
@@ -118,8 +119,8 @@ module::SlotOperand<PyNumber> quiet_number(PyObject* o) {
   if (!quantity && !PyFloat_Check(o) && !PyLong_Check(o)) return {};
   module::SlotOperand<PyNumber> slot{coerce_number(o)};
   if (!slot.operand) {
-    slot.refused = quantity;
-    if (!quantity) PyErr_Clear();
+    slot.refused = quantity || PyLong_Check(o);
+    if (!slot.refused) PyErr_Clear();
   }
   return slot;
 }
@@ -133,9 +134,9 @@ std::optional<UnitCoercible> unit_operand_argument(PyObject* o, const char* para
 std::optional<PyNumber> coerce_number(PyObject* o) {
   if (PyFloat_Check(o)) return PyNumber{false, PyFloat_AS_DOUBLE(o), {}};
   if (PyLong_Check(o)) {
-    auto i = module::int32_of(o);
-    if (!i) return std::nullopt;
-    return PyNumber{false, double(*i), {}};
+    auto v = module::double_of(o);
+    if (!v) return std::nullopt;
+    return PyNumber{false, *v, {}};
   }
   if (module::is_log_quarmel(o)) {
     auto record = copy_record<module::LogQuarmelObject>(o);

@@ -65,9 +65,9 @@ PyObject* round_sfig(QuarmelObject* self, const Args& args) {
   return new_or_raise(core::round_sfig(self->record, *n));
 }
 
-PyObject* as_int(QuarmelObject* self) {
-  return PyLong_FromLong(core::saturating_int32(self->record.value));
-}
+// As int() of the value as a float: truncated, of any size, and the interpreter's own
+// OverflowError for an infinity and ValueError for NaN, never a capped number.
+PyObject* as_int(QuarmelObject* self) { return PyLong_FromDouble(self->record.value); }
 
 PyObject* as_float(QuarmelObject* self) { return PyFloat_FromDouble(self->record.value); }
 

@@ -107,7 +107,7 @@ Raises:
         into a unit (the note names the parameter).
     UnicodeEncodeError: name or abbr holds lone surrogates.
     LookupError: definition is a text that names no unit.
-    OverflowError: definition is an int outside the 32-bit range.
+    OverflowError: definition is an int beyond the float range.
 
 Example:
     >>> smoot = Quarmel.custom("smoot", "smt", 1.702 * Quarmel.unit("m"))
@@ -132,7 +132,7 @@ Raises:
     TypeError: the dimensions differ ("[m] and [s] are not compatible"), or
         other cannot be coerced into a unit (the note names 'other').
     LookupError: other is a text that names no unit.
-    OverflowError: other is an int outside the 32-bit range.
+    OverflowError: other is an int beyond the float range.
     RuntimeError: another thread holds the quantity exclusively.
 
 Example:
@@ -164,7 +164,7 @@ Raises:
         or scale is not a bool (the note names the parameter). Both
         arguments are checked, also when other is None.
     LookupError: other is a text that names no unit.
-    OverflowError: other is an int outside the 32-bit range.
+    OverflowError: other is an int beyond the float range.
     RuntimeError: another thread holds the quantity exclusively.
 
 Example:
@@ -286,7 +286,7 @@ Raises:
     TypeError: other cannot be coerced into a unit (the note names
         'other').
     LookupError: other is a text that names no unit.
-    OverflowError: other is an int outside the 32-bit range.
+    OverflowError: other is an int beyond the float range.
     ValueError: the unit would hold more than 1024 single units.
     RuntimeError: another thread holds the quantity exclusively.
 
@@ -311,7 +311,7 @@ Raises:
     TypeError: other cannot be coerced into a unit (the note names
         'other').
     LookupError: other is a text that names no unit.
-    OverflowError: other is an int outside the 32-bit range.
+    OverflowError: other is an int beyond the float range.
     ValueError: the unit would hold more than 1024 single units.
     RuntimeError: another thread holds the quantity exclusively.
 
