@@ -306,7 +306,7 @@ def test_plain_numbers_join_a_dimensionless_array():
 
 def test_non_value_parameters_take_dimensionless_quantities_only():
     np.testing.assert_array_equal(
-        np.percentile(km(A), QuarmelArray([50.0])).value, np.percentile(A, [50.0])
+        np.quantile(km(A), QuarmelArray([0.5])).value, np.quantile(A, [0.5])
     )
     with pytest.raises(TypeError, match=r"\[m\] and \[\] are not compatible"):
         np.take(km(A), QuarmelArray([0.0, 1.0], "m"))
@@ -317,10 +317,66 @@ def test_weights_count_in_their_own_unit():
     assert float(r) == np.average(A, weights=WEIGHTS)
 
 
-def test_polyfit_gives_plain_coefficients_in_the_operands_own_units():
-    p = np.polyfit(km(A), m(B), 1)
-    assert type(p) is np.ndarray
-    np.testing.assert_array_equal(p, np.polyfit(A, B, 1))
+@pytest.mark.parametrize("deg", [0, 1, 2])
+def test_polyfit_gives_each_coefficient_its_unit(deg):
+    x = QuarmelArray(A, "s")
+    fit = np.polyfit(x, m(B), deg)
+    plain = np.polyfit(A, B, deg)
+    assert type(fit) is list and len(fit) == deg + 1
+    for i, c in enumerate(fit):
+        power = deg - i
+        unit = Quarmel.unit("m") / Quarmel.unit("s") ** power if power else Quarmel.unit("m")
+        # as_unit raises unless the coefficient has the dimension of m/s**power.
+        assert float(c.as_unit(unit)) == float(plain[i])
+
+
+def test_polyfit_of_columns_gives_arrays_and_of_dimensionless_operands_pure_numbers():
+    ys = QuarmelArray(np.stack([B, 2 * B], axis=1), "m")
+    fit = np.polyfit(QuarmelArray(A, "s"), ys, 1)
+    np.testing.assert_array_equal(fit[0].as_unit("m/s").value, np.polyfit(A, ys.value, 1)[0])
+    assert type(fit[1]) is QuarmelArray and str(fit[1].unit) == "1 [m]"
+    pure = np.polyfit(QuarmelArray(A), QuarmelArray(B), 1)
+    assert [float(c.as_unitless()) for c in pure] == np.polyfit(A, B, 1).tolist()
+
+
+@pytest.mark.parametrize("kwargs", [{"full": True}, {"cov": True}])
+def test_polyfit_refuses_results_whose_elements_need_units_of_their_own(kwargs):
+    with pytest.raises(TypeError, match="fit x.value and y.value"):
+        np.polyfit(km(A), m(B), 1, **kwargs)
+
+
+@pytest.mark.parametrize("fill", ["nan", "posinf", "neginf"])
+def test_nan_to_num_refuses_a_plain_fill_value_but_nan(fill):
+    x = km(A * NANS * np.array([1.0, 1.0, 1.0, -1.0]))
+    with pytest.raises(TypeError, match=r"\[\] and \[km\] are not compatible"):
+        np.nan_to_num(x, **{fill: 5.0})
+    r = np.nan_to_num(x, **{fill: np.nan})
+    np.testing.assert_array_equal(r.value, np.nan_to_num(x.value, **{fill: np.nan}))
+    r = np.nan_to_num(x, **{fill: 5.0 * Quarmel.unit("m")})
+    np.testing.assert_array_equal(r.value, np.nan_to_num(x.value, **{fill: 0.005}))
+    # A dimensionless array takes plain fill values as it takes plain operands.
+    r = np.nan_to_num(QuarmelArray(NANS), **{fill: 5.0})
+    np.testing.assert_array_equal(r.value, np.nan_to_num(NANS, **{fill: 5.0}))
+
+
+@pytest.mark.parametrize(("function", "q", "plain_q"), [
+    (np.percentile, 50 * Quarmel.unit("%"), 50.0),
+    (np.percentile, 0.3 * Quarmel.empty(), 30.0),
+    (np.percentile, QuarmelArray([10.0, 900.0], "ppm"), [0.001, 0.09]),
+    (np.nanpercentile, 25 * Quarmel.unit("%"), 25.0),
+    (np.quantile, 50 * Quarmel.unit("%"), 0.5),
+    (np.nanquantile, QuarmelArray([10.0, 90.0], "%"), [0.1, 0.9]),
+])
+def test_a_quantile_given_as_a_quantity_is_read_as_that_quantity(function, q, plain_q):
+    r = function(km(B), q)
+    expected = function(B, plain_q)
+    np.testing.assert_array_equal(np.asarray(r.value if hasattr(r, "value") else float(r)),
+                                  expected)
+
+
+def test_a_dimensional_quantile_is_refused():
+    with pytest.raises(TypeError, match="not compatible"):
+        np.percentile(km(B), 50 * Quarmel.unit("m"))
 
 
 def test_isclose_atol_as_a_quantity_is_converted():

@@ -1,6 +1,6 @@
-"""ndarray's methods that name a NumPy function (sum, reshape, copy, squeeze): a QuarmelArray
-gives by the method exactly what the function gives, as array libraries call the method on
-their chunks."""
+"""ndarray's methods that name a NumPy function (sum, reshape, mean, min, std, ...): a
+QuarmelArray gives by the method exactly what the function gives, as array libraries call the
+method on their chunks; and the element methods (tolist, item, flatten) keep the unit."""
 
 import pytest
 
@@ -40,6 +40,33 @@ CASES = [
     (A, "copy", ("F",), {}, lambda a: np.copy(a, order="F")),
     (COLUMN, "squeeze", (), {}, lambda a: np.squeeze(a)),
     (COLUMN, "squeeze", (), {"axis": 1}, lambda a: np.squeeze(a, axis=1)),
+    (A, "mean", (), {}, lambda a: np.mean(a)),
+    (A, "mean", (1,), {"keepdims": True}, lambda a: np.mean(a, 1, keepdims=True)),
+    (A, "min", (), {}, lambda a: np.min(a)),
+    (A, "min", (), {"axis": 0}, lambda a: np.min(a, axis=0)),
+    (A, "max", (), {}, lambda a: np.max(a)),
+    (A, "max", (1,), {}, lambda a: np.max(a, 1)),
+    (A, "std", (), {}, lambda a: np.std(a)),
+    (A, "std", (), {"axis": 0, "ddof": 1}, lambda a: np.std(a, axis=0, ddof=1)),
+    (A, "var", (), {}, lambda a: np.var(a)),
+    (A, "var", (1,), {}, lambda a: np.var(a, 1)),
+    (A, "ptp", (), {}, lambda a: np.ptp(a)),
+    (A, "ptp", (), {"axis": 1}, lambda a: np.ptp(a, axis=1)),
+    (A, "cumsum", (), {}, lambda a: np.cumsum(a)),
+    (A, "cumsum", (), {"axis": 0}, lambda a: np.cumsum(a, axis=0)),
+    (A, "clip", (Quarmel.unit("m/s") * 0.5, Quarmel.unit("km/hr") * 4.0), {},
+     lambda a: np.clip(a, Quarmel.unit("m/s") * 0.5, Quarmel.unit("km/hr") * 4.0)),
+    (A, "dot", (A.transpose(),), {}, lambda a: np.dot(a, a.transpose())),
+    (A, "ravel", (), {}, lambda a: np.ravel(a)),
+    (A, "ravel", ("F",), {}, lambda a: np.ravel(a, "F")),
+]
+
+# Methods whose results have no unit: the same plain values as the function's.
+PLAIN_CASES = [
+    (A, "argmin", (), {}, lambda a: np.argmin(a)),
+    (A, "argmax", (), {"axis": 0}, lambda a: np.argmax(a, axis=0)),
+    (A, "any", (), {}, lambda a: np.any(a)),
+    (A, "all", (), {"axis": 1}, lambda a: np.all(a, axis=1)),
 ]
 
 
@@ -48,6 +75,59 @@ CASES = [
 def test_method_gives_what_the_function_gives(array, method, args, kwargs, function):
     result = getattr(array, method)(*args, **kwargs)
     assert_same(result, function(array))
+
+
+@pytest.mark.parametrize(("array", "method", "args", "kwargs", "function"), PLAIN_CASES,
+                         ids=[f"{c[1]}{c[2]}{c[3]}" for c in PLAIN_CASES])
+def test_plain_method_gives_what_the_function_gives(array, method, args, kwargs, function):
+    result = getattr(array, method)(*args, **kwargs)
+    expected = function(array)
+    assert type(result) is type(expected)
+    np.testing.assert_array_equal(result, expected)
+    np.testing.assert_array_equal(result, function(array.value))
+
+
+def test_tolist_nests_quantities_as_ndarray_nests_floats():
+    nested = A.tolist()
+    assert len(nested) == 2 and len(nested[0]) == 3
+    for i, row in enumerate(nested):
+        for j, q in enumerate(row):
+            assert type(q) is Quarmel
+            assert state(q) == state(A[i, j])
+    assert state(QuarmelArray(2.5, "s").tolist()) == state(QuarmelArray([2.5], "s")[0])
+    assert QuarmelArray(np.zeros((0, 2)), "m").tolist() == []
+
+
+@pytest.mark.parametrize("dtype", [object, "O", np.dtype(object)])
+def test_an_object_array_holds_quantities(dtype):
+    objects = np.asarray(A, dtype=dtype)
+    assert objects.dtype == object and objects.shape == A.shape
+    for index in np.ndindex(A.shape):
+        assert state(objects[index]) == state(A[index])
+    with pytest.raises(ValueError):
+        A.__array__(dtype, copy=False)
+
+
+@pytest.mark.parametrize(("args", "index"), [((1, 2), (1, 2)), ((4,), (1, 1)), ((-1,), (1, 2))])
+def test_item_gives_the_element_as_a_quantity(args, index):
+    assert state(A.item(*args)) == state(A[index])
+
+
+@pytest.mark.parametrize(("call", "error"), [
+    (lambda: A.item(), ValueError),
+    (lambda: A.item(6), IndexError),
+    (lambda: A.flatten("X"), ValueError),
+])
+def test_element_methods_raise_ndarrays_errors(call, error):
+    with pytest.raises(error):
+        call()
+
+
+@pytest.mark.parametrize("order", ["C", "F"])
+def test_flatten_copies_in_the_same_unit(order):
+    flat = A.flatten(order)
+    assert_same(flat, QuarmelArray(A.value.flatten(order), A.unit))
+    assert not np.shares_memory(flat.value, A.value)
 
 
 def test_the_values_are_numpys_on_the_stored_values():

@@ -395,6 +395,19 @@ PyObject* dunder_array(ArrayObject* self, const Args& args) {
     if (!copy) return Py_NewRef(values);
     return PyArray_NewCopy(self->values, NPY_KEEPORDER);
   }
+  // An object array is one of Quarmels, so its elements keep the unit.
+  PyArray_Descr* descr = nullptr;
+  if (!PyArray_DescrConverter(dtype, &descr)) return nullptr;
+  const bool objects = descr->type_num == NPY_OBJECT;
+  Py_DECREF(descr);
+  if (objects) {
+    if (args[1] == Py_False) {
+      PyErr_SetString(PyExc_ValueError,
+                      "Unable to avoid copy while creating an array as requested.");
+      return nullptr;
+    }
+    return quarmel_objects(self);
+  }
   // ndarray's own __array__ on the values: a cast as astype does it (float64 to int
   // truncates), and copy=False refused with NumPy's error when a cast must copy.
   Ref method = Ref::steal(PyObject_GetAttrString(values, "__array__"));

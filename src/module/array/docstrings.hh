@@ -36,6 +36,7 @@ inline constexpr const char* kAsNumber =
 
 inline constexpr const char* kArray =
     "The values as an ndarray, without the unit (np.asarray(a) calls this).\n\n"
+    "With dtype=object the elements are Quarmels, each in the array's unit.\n\n"
     "Args:\n    dtype: the dtype wanted, or None for float64.\n"
     "    copy: True for a copy; otherwise the stored array where it serves.\n\n"
     "Returns:\n    An ndarray.\n\n"

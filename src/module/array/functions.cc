@@ -15,6 +15,7 @@
 #include "module/array/operands.hh"
 #include "module/quantity/coercion.hh"
 #include "module/records.hh"
+#include "quantity/construction.hh"
 #include "quantity/plans.hh"
 
 namespace quarmel::module::array {
@@ -39,6 +40,7 @@ enum class Rule {
   GroupProduct,   // group 0's unit times group 1's (trapezoid: y times x or dx)
   GroupQuotient,  // group 0's unit over group 1's (gradient: f over the spacing)
   EachOwn,        // item i in the unit of "each" operand i (meshgrid)
+  Polynomial,     // a list: the coefficient of x**k in y's unit / x's unit**k (polyfit)
   Refused,        // never: the entry's message says why
 };
 
@@ -51,6 +53,7 @@ enum class Role {
   Bins,       // histogram's bins: a count or a method name, else edges in group 0
   Tolerance,  // a quantity converted into its group; a plain number counts in that unit
   Weights,    // any unit, values as stored: a common factor cancels (average, percentile)
+  Percent,    // percentile's q: a quantity counts in percent (50 % is the 50th), a number as is
   Out,        // out=: refused, the result is always a new array
   Refused,    // refused whenever given (prod's where: each element a power of its own)
 };
@@ -80,7 +83,7 @@ constexpr Entry kEntries[] = {
     {"mean",          Rule::Same,  "a:v0 axis dtype out:o keepdims where"},
     {"average",       Rule::First, "a:v0 axis weights:w returned keepdims"},
     {"median",        Rule::Same,  "a:v0 axis out:o overwrite_input keepdims"},
-    {"percentile",    Rule::Same,  "a:v0 q axis out:o overwrite_input method keepdims weights:w"},
+    {"percentile",    Rule::Same,  "a:v0 q:p axis out:o overwrite_input method keepdims weights:w"},
     {"quantile",      Rule::Same,  "a:v0 q axis out:o overwrite_input method keepdims weights:w"},
     {"cumsum",        Rule::Same,  "a:v0 axis dtype out:o"},
     {"diff",          Rule::Same,  "a:v0 n axis prepend:v0 append:v0"},
@@ -90,7 +93,7 @@ constexpr Entry kEntries[] = {
     {"zeros_like",    Rule::Same,  "a:v0 dtype order subok shape device"},
     {"ones_like",     Rule::Same,  "a:v0 dtype order subok shape device"},
     {"empty_like",    Rule::Same,  "prototype:v0 dtype order subok shape device"},
-    {"nan_to_num",    Rule::Same,  "x:v0 copy nan:t0 posinf:t0 neginf:t0"},
+    {"nan_to_num",    Rule::Same,  "x:v0 copy nan:v0 posinf:v0 neginf:v0"},
     {"round",         Rule::Same,  "a:v0 decimals out:o"},
     {"around",        Rule::Same,  "a:v0 decimals out:o"},
     {"linspace",      Rule::Same,  "start:v0 stop:v0 num endpoint retstep dtype axis device"},
@@ -123,7 +126,7 @@ constexpr Entry kEntries[] = {
     {"nanstd",        Rule::Same,  "a:v0 axis dtype out:o ddof keepdims where mean:v0 correction"},
     {"nanvar",        Rule::Squared, "a:v0 axis dtype out:o ddof keepdims where mean:v0 correction"},
     {"nanmedian",     Rule::Same,  "a:v0 axis out:o overwrite_input keepdims"},
-    {"nanpercentile", Rule::Same,  "a:v0 q axis out:o overwrite_input method keepdims weights:w"},
+    {"nanpercentile", Rule::Same,  "a:v0 q:p axis out:o overwrite_input method keepdims weights:w"},
     {"nanquantile",   Rule::Same,  "a:v0 q axis out:o overwrite_input method keepdims weights:w"},
     {"nancumsum",     Rule::Same,  "a:v0 axis dtype out:o"},
     {"interp",        Rule::Group1, "x:v0 xp:v0 fp:v1 left:v1 right:v1 period:v0"},
@@ -161,9 +164,9 @@ constexpr Entry kEntries[] = {
     {"cross",         Rule::Product, "a:e b:e axisa axisb axisc axis"},
     {"linalg.norm",   Rule::Same,  "x:v0 ord axis keepdims"},
     {"linalg.inv",    Rule::Inverse, "a:v0"},
-    // The coefficient of x**k counts in y's unit / x's unit**k: one unit each, so they
-    // come back plain, fitted to the values as stored in x's and y's own units.
-    {"polyfit",       Rule::Plain, "x:v0 y:v1 deg rcond full w cov"},
+    // Fitted to the values as stored in x's and y's own units; the coefficient of x**k
+    // counts in y's unit / x's unit**k, each a quantity of its own.
+    {"polyfit",       Rule::Polynomial, "x:v0 y:v1 deg rcond full w cov"},
     {"fft.fft",       Rule::Refused, "",
      "numpy.fft.fft: the transform is complex and a QuarmelArray holds real values; "
      "transform a.value (the result counts in a's unit)"},
@@ -218,6 +221,7 @@ std::vector<ParamSpec> parse_params(const char* text) {
         case 'w': p.role = Role::Weights; break;
         case 'o': p.role = Role::Out; break;
         case 'x': p.role = Role::Refused; break;
+        case 'p': p.role = Role::Percent; break;
         default: break;
       }
       if (role.size() > 1) p.group = role[1] - '0';
@@ -337,6 +341,16 @@ struct Group {
 const unit::UnitCollection& empty_unit() {
   static const unit::UnitCollection kEmpty{};
   return kEmpty;
+}
+
+// The catalogue's percent, made once; the handle is never released, so no thread can see it
+// go at interpreter exit.
+const unit::UnitCollection& percent_unit() {
+  static const unit::UnitRef* const kPercent = [] {
+    auto parsed = core::from_unit_text("%");
+    return new unit::UnitRef(parsed ? parsed->unit : unit::UnitRef::make(unit::UnitCollection{}));
+  }();
+  return **kPercent;
 }
 
 // A conversion between units of equal scale and no shift: the values already count in
@@ -703,6 +717,7 @@ class Call {
                        name_of(s));
           break;
         case Role::Weights: out = Replace{&empty_unit(), false, true}(s.object, 0); break;
+        case Role::Percent: out = Replace{&percent_unit(), false, false}(s.object, 0); break;
         default: out = Replace{&empty_unit(), false, false}(s.object, 0); break;
       }
     }
@@ -873,10 +888,55 @@ class Call {
           return with_unit(item, target);
         });
       }
+      case Rule::Polynomial: return coefficients(result);
       case Rule::Refused: break;
     }
     if (!t) return Ref();
     return with_unit(result, *t);
+  }
+
+  // y's unit / x's unit**k: the unit of the coefficient of x**k.
+  std::optional<Target> coefficient_target(npy_intp k) {
+    const Group& x = groups_[0];
+    Target t = Target::of(groups_[1]);
+    if (k == 0 || !x.quantity) return t;
+    auto inverse = core::plan_power(x.unit, -static_cast<double>(k));
+    if (!inverse) return fail(inverse);
+    if (t.plain) return Target::normalised(std::move(*inverse));
+    auto p = core::plan_product(t.unit, inverse->unit);
+    if (!p) return fail(p);
+    t.unit = std::move(p->unit);
+    t.steps.push_back(inverse->conversion);
+    t.steps.push_back(p->conversion);
+    return t;
+  }
+
+  // polyfit's coefficients, highest power first, as a list of quantities (QuarmelArrays
+  // for a y of several columns). With full= or cov= NumPy adds residuals and a covariance
+  // matrix whose elements each have a unit of their own: refused.
+  Ref coefficients(PyObject* result) {
+    if (!groups_[0].quantity && !groups_[1].quantity) return Ref::borrow(result);
+    if (!PyArray_Check(result) || PyArray_NDIM(reinterpret_cast<PyArrayObject*>(result)) < 1) {
+      PyErr_SetString(PyExc_TypeError,
+                      "numpy.polyfit with full=True or cov=True is not supported with "
+                      "quantities: the residuals and covariances would each need a unit of "
+                      "their own; fit x.value and y.value (the coefficient of x**k counts in "
+                      "y's unit / x's unit**k)");
+      return Ref();
+    }
+    const npy_intp n = PyArray_DIM(reinterpret_cast<PyArrayObject*>(result), 0);
+    Ref list = Ref::steal(PyList_New(n));
+    if (!list) return Ref();
+    for (npy_intp i = 0; i < n; ++i) {
+      Ref row = Ref::steal(PySequence_GetItem(result, i));
+      if (!row) return Ref();
+      auto target = coefficient_target(n - 1 - i);
+      if (!target) return Ref();
+      Ref item = with_unit(row.get(), *target);
+      if (!item) return Ref();
+      PyList_SET_ITEM(list.get(), i, item.release());
+    }
+    return list;
   }
 
   const Resolved& fn_;

@@ -35,5 +35,8 @@ void add_pickling_methods(std::vector<PyMethodDef>& methods);
 // The ndarray methods duck-array libraries call directly (transpose, astype, sum, ...):
 // ndarray_methods.cc.
 void add_ndarray_methods(std::vector<PyMethodDef>& methods);
+// A new object ndarray of the array's shape holding one Quarmel per element, in the array's
+// unit (__array__(dtype=object), tolist): ndarray_methods.cc.
+PyObject* quarmel_objects(ArrayObject* self);
 
 }  // namespace quarmel::module::array

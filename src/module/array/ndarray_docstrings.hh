@@ -89,4 +89,242 @@ inline constexpr const char* kSqueezeMethod =
     "    >>> QuarmelArray([[1.0], [2.0]], \"kg\").squeeze()\n"
     "    [1. 2.] [kg]\n";
 
+inline constexpr const char* kMeanMethod =
+    "The arithmetic mean of the elements, as numpy.mean(a, *args, **kwargs) gives it.\n\n"
+    "In the array's unit; NumPy's pairwise sum of the stored values over the count.\n\n"
+    "Args:\n"
+    "    args: numpy.mean's positional arguments after the array.\n"
+    "    kwargs: numpy.mean's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A Quarmel for a whole-array mean, otherwise a QuarmelArray, in the array's unit.\n\n"
+    "Raises:\n"
+    "    TypeError: out= that is not a QuarmelArray of a compatible unit.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([1.0, 2.0, 6.0], \"km\").mean()\n"
+    "    3 [km]\n";
+
+inline constexpr const char* kMinMethod =
+    "The smallest element, as numpy.min(a, *args, **kwargs) gives it.\n\n"
+    "NaN wins, as in NumPy; an initial value is converted into the array's unit.\n\n"
+    "Args:\n"
+    "    args: numpy.min's positional arguments after the array.\n"
+    "    kwargs: numpy.min's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A Quarmel for a whole-array minimum, otherwise a QuarmelArray, in the array's unit.\n\n"
+    "Raises:\n"
+    "    TypeError: an initial value or out= in an incompatible unit.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([3.0, 1.0, 2.0], \"s\").min()\n"
+    "    1 [s]\n";
+
+inline constexpr const char* kMaxMethod =
+    "The largest element, as numpy.max(a, *args, **kwargs) gives it.\n\n"
+    "NaN wins, as in NumPy; an initial value is converted into the array's unit.\n\n"
+    "Args:\n"
+    "    args: numpy.max's positional arguments after the array.\n"
+    "    kwargs: numpy.max's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A Quarmel for a whole-array maximum, otherwise a QuarmelArray, in the array's unit.\n\n"
+    "Raises:\n"
+    "    TypeError: an initial value or out= in an incompatible unit.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([3.0, 1.0, 2.0], \"s\").max()\n"
+    "    3 [s]\n";
+
+inline constexpr const char* kStdMethod =
+    "The standard deviation, as numpy.std(a, *args, **kwargs) gives it.\n\n"
+    "In the array's unit (ddof, axis and keepdims as NumPy takes them).\n\n"
+    "Args:\n"
+    "    args: numpy.std's positional arguments after the array.\n"
+    "    kwargs: numpy.std's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A Quarmel for a whole-array deviation, otherwise a QuarmelArray, in the array's unit.\n\n"
+    "Raises:\n"
+    "    TypeError: a mean or out= in an incompatible unit.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([1.0, 3.0], \"m\").std()\n"
+    "    1 [m]\n";
+
+inline constexpr const char* kVarMethod =
+    "The variance, as numpy.var(a, *args, **kwargs) gives it.\n\n"
+    "In the square of the array's unit.\n\n"
+    "Args:\n"
+    "    args: numpy.var's positional arguments after the array.\n"
+    "    kwargs: numpy.var's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A Quarmel for a whole-array variance, otherwise a QuarmelArray, in the unit squared.\n\n"
+    "Raises:\n"
+    "    TypeError: a mean or out= in an incompatible unit.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([1.0, 3.0], \"m\").var()\n"
+    "    1 [m2]\n";
+
+inline constexpr const char* kPtpMethod =
+    "The range of the elements (maximum minus minimum), as numpy.ptp(a, ...) gives it.\n\n"
+    "In the array's unit.\n\n"
+    "Args:\n"
+    "    args: numpy.ptp's positional arguments after the array.\n"
+    "    kwargs: numpy.ptp's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A Quarmel for a whole-array range, otherwise a QuarmelArray, in the array's unit.\n\n"
+    "Raises:\n"
+    "    TypeError: out= that is not a QuarmelArray of a compatible unit.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([3.0, 1.0, 2.0], \"kg\").ptp()\n"
+    "    2 [kg]\n";
+
+inline constexpr const char* kArgminMethod =
+    "The index of the smallest element, as numpy.argmin(a, *args, **kwargs) gives it.\n\n"
+    "Indices have no unit.\n\n"
+    "Args:\n"
+    "    args: numpy.argmin's positional arguments after the array.\n"
+    "    kwargs: numpy.argmin's keyword arguments.\n\n"
+    "Returns:\n"
+    "    An int for the whole array, otherwise an ndarray of indices.\n\n"
+    "Raises:\n"
+    "    TypeError: out= that is not an ndarray.\n\n"
+    "Example:\n"
+    "    >>> int(QuarmelArray([3.0, 1.0, 2.0], \"s\").argmin())\n"
+    "    1\n";
+
+inline constexpr const char* kArgmaxMethod =
+    "The index of the largest element, as numpy.argmax(a, *args, **kwargs) gives it.\n\n"
+    "Indices have no unit.\n\n"
+    "Args:\n"
+    "    args: numpy.argmax's positional arguments after the array.\n"
+    "    kwargs: numpy.argmax's keyword arguments.\n\n"
+    "Returns:\n"
+    "    An int for the whole array, otherwise an ndarray of indices.\n\n"
+    "Raises:\n"
+    "    TypeError: out= that is not an ndarray.\n\n"
+    "Example:\n"
+    "    >>> int(QuarmelArray([3.0, 1.0, 2.0], \"s\").argmax())\n"
+    "    0\n";
+
+inline constexpr const char* kCumsumMethod =
+    "The running sums of the elements, as numpy.cumsum(a, *args, **kwargs) gives them.\n\n"
+    "In the array's unit.\n\n"
+    "Args:\n"
+    "    args: numpy.cumsum's positional arguments after the array.\n"
+    "    kwargs: numpy.cumsum's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A QuarmelArray in the array's unit.\n\n"
+    "Raises:\n"
+    "    TypeError: out= that is not a QuarmelArray of a compatible unit.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([1.0, 2.0, 3.0], \"m\").cumsum()\n"
+    "    [1. 3. 6.] [m]\n";
+
+inline constexpr const char* kClipMethod =
+    "The elements limited to bounds, as numpy.clip(a, *args, **kwargs) gives them.\n\n"
+    "The bounds are quantities, converted into the array's unit; a plain number is refused\nunless "
+    "the array is dimensionless.\n\n"
+    "Args:\n"
+    "    args: numpy.clip's positional arguments after the array.\n"
+    "    kwargs: numpy.clip's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A QuarmelArray in the array's unit.\n\n"
+    "Raises:\n"
+    "    TypeError: a bound in an incompatible unit, or a plain number.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([1.0, 5.0, 9.0], \"m\").clip(Quarmel.unit(\"m\") * 2, "
+    "Quarmel.unit(\"cm\") * 600)\n"
+    "    [2. 5. 6.] [m]\n";
+
+inline constexpr const char* kAnyMethod =
+    "Whether any element is nonzero, as numpy.any(a, *args, **kwargs) gives it.\n\n"
+    "A truth value has no unit.\n\n"
+    "Args:\n"
+    "    args: numpy.any's positional arguments after the array.\n"
+    "    kwargs: numpy.any's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A bool (numpy.bool) for the whole array, otherwise an ndarray of bools.\n\n"
+    "Raises:\n"
+    "    TypeError: out= that is not an ndarray.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([0.0, 2.0], \"m\").any()\n"
+    "    np.True_\n";
+
+inline constexpr const char* kAllMethod =
+    "Whether every element is nonzero, as numpy.all(a, *args, **kwargs) gives it.\n\n"
+    "A truth value has no unit.\n\n"
+    "Args:\n"
+    "    args: numpy.all's positional arguments after the array.\n"
+    "    kwargs: numpy.all's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A bool (numpy.bool) for the whole array, otherwise an ndarray of bools.\n\n"
+    "Raises:\n"
+    "    TypeError: out= that is not an ndarray.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([0.0, 2.0], \"m\").all()\n"
+    "    np.False_\n";
+
+inline constexpr const char* kDotMethod =
+    "The dot product with another array, as numpy.dot(a, *args, **kwargs) gives it.\n\n"
+    "In the product of the two units.\n\n"
+    "Args:\n"
+    "    args: numpy.dot's positional arguments after the array.\n"
+    "    kwargs: numpy.dot's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A Quarmel for two vectors, otherwise a QuarmelArray.\n\n"
+    "Raises:\n"
+    "    TypeError: out= that is not a QuarmelArray.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([1.0, 2.0], \"N\").dot(QuarmelArray([3.0, 4.0], \"m\"))\n"
+    "    11 [N.m]\n";
+
+inline constexpr const char* kRavelMethod =
+    "The elements in one dimension, as numpy.ravel(a, *args, **kwargs) gives them.\n\n"
+    "A view of the same values where NumPy gives one, in the array's unit.\n\n"
+    "Args:\n"
+    "    args: numpy.ravel's positional arguments after the array.\n"
+    "    kwargs: numpy.ravel's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A one-dimensional QuarmelArray in the array's unit.\n\n"
+    "Raises:\n"
+    "    ValueError: an order NumPy does not know.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([[1.0, 2.0], [3.0, 4.0]], \"m\").ravel()\n"
+    "    [1. 2. 3. 4.] [m]\n";
+
+inline constexpr const char* kFlattenMethod =
+    "A copy of the elements in one dimension, as ndarray.flatten gives it.\n\n"
+    "Always a copy, in the array's unit.\n\n"
+    "Args:\n"
+    "    args: ndarray.flatten's positional arguments (order).\n"
+    "    kwargs: ndarray.flatten's keyword arguments.\n\n"
+    "Returns:\n"
+    "    A one-dimensional QuarmelArray with its own values in the array's unit.\n\n"
+    "Raises:\n"
+    "    ValueError: an order NumPy does not know.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([[1.0, 2.0], [3.0, 4.0]], \"m\").flatten(\"F\")\n"
+    "    [1. 3. 2. 4.] [m]\n";
+
+inline constexpr const char* kTolistMethod =
+    "The elements as nested Python lists of Quarmel, as ndarray.tolist nests floats.\n\n"
+    "Each element is a Quarmel of its value in the array's unit; a 0-d array gives one\n"
+    "Quarmel.\n\n"
+    "Returns:\n"
+    "    A list (nested as the array's dimensions) of Quarmel, or a Quarmel.\n\n"
+    "Raises:\n"
+    "    MemoryError: the list cannot be made.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([[1.0, 2.0], [3.0, 4.0]], \"m\").tolist()\n"
+    "    [[1 [m], 2 [m]], [3 [m], 4 [m]]]\n";
+
+inline constexpr const char* kItemMethod =
+    "One element as a Quarmel, as ndarray.item picks it.\n\n"
+    "Without arguments the array must hold exactly one element.\n\n"
+    "Args:\n"
+    "    args: ndarray.item's arguments: a flat index or one index per dimension.\n\n"
+    "Returns:\n"
+    "    A Quarmel in the array's unit.\n\n"
+    "Raises:\n"
+    "    ValueError: no index given and the array has more than one element.\n"
+    "    IndexError: an index out of range.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([[1.0, 2.0], [3.0, 4.0]], \"m\").item(1, 0)\n"
+    "    3 [m]\n";
+
 }  // namespace quarmel::module::array::doc

@@ -1,11 +1,13 @@
 // The ndarray methods that array libraries call on a duck array directly (xarray's
-// transpose and astype; dask's sum, reshape, copy and squeeze), where NumPy's functions
-// would dispatch through the protocol.
+// transpose and astype; dask's sum, reshape, copy and squeeze), and the ones people call
+// (mean, min, max, std, tolist, item, ...), where NumPy's functions would dispatch through
+// the protocol.
 #include <vector>
 
 #include "module/array/methods.hh"
 #include "module/array/ndarray_docstrings.hh"
 #include "module/array/numpy_api.hh"
+#include "module/records.hh"
 
 namespace quarmel::module::array {
 
@@ -53,14 +55,28 @@ constexpr MethodSpec kTranspose{kType, "transpose", Kind::Instance, kTransposePa
                                 doc::kTranspose};
 constexpr MethodSpec kAstype{kType, "astype", Kind::Instance, kAstypeParams, doc::kAstype};
 
-// a.sum(...), a.reshape(...), a.copy(), a.squeeze(...): what numpy.<name>(a, ...) gives,
-// through the protocol above, so the method and the function never differ. Array libraries
-// (dask's reductions, reshapes and products) call these methods on their chunks as they would
-// on an ndarray.
+// a.sum(...), a.reshape(...), a.mean(...), ...: what numpy.<name>(a, ...) gives, through
+// the protocol above, so the method and the function never differ and each result takes the
+// function's unit rule. Array libraries (dask's reductions, reshapes and products) call these
+// methods on their chunks as they would on an ndarray.
 constexpr char kSum[] = "sum";
 constexpr char kReshape[] = "reshape";
 constexpr char kCopyName[] = "copy";
 constexpr char kSqueeze[] = "squeeze";
+constexpr char kMean[] = "mean";
+constexpr char kMin[] = "min";
+constexpr char kMax[] = "max";
+constexpr char kStd[] = "std";
+constexpr char kVar[] = "var";
+constexpr char kPtp[] = "ptp";
+constexpr char kArgmin[] = "argmin";
+constexpr char kArgmax[] = "argmax";
+constexpr char kCumsum[] = "cumsum";
+constexpr char kClip[] = "clip";
+constexpr char kAny[] = "any";
+constexpr char kAll[] = "all";
+constexpr char kDot[] = "dot";
+constexpr char kRavel[] = "ravel";
 
 template <const char* name>
 PyObject* forwarded(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
@@ -90,27 +106,113 @@ PyObject* forwarded(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
 }
 
 constexpr Param kForwardedParams[] = {{"*args"}, {"**kwargs"}};
-constexpr MethodSpec kSumMethod{kType, kSum, Kind::Instance, kForwardedParams, doc::kSumMethod};
-constexpr MethodSpec kReshapeMethod{kType, kReshape, Kind::Instance, kForwardedParams,
-                                    doc::kReshapeMethod};
-constexpr MethodSpec kCopyMethod{kType, kCopyName, Kind::Instance, kForwardedParams,
-                                 doc::kCopyMethod};
-constexpr MethodSpec kSqueezeMethod{kType, kSqueeze, Kind::Instance, kForwardedParams,
-                                    doc::kSqueezeMethod};
+
+struct Forwarded {
+  MethodSpec spec;
+  void* function;
+};
+
+template <const char* name>
+Forwarded forwarded_entry(const char* doc) {
+  return {MethodSpec{kType, name, Kind::Instance, kForwardedParams, doc},
+          function_pointer(forwarded<name>)};
+}
+
+// clang-format off
+const Forwarded kForwarded[] = {
+    forwarded_entry<kSum>(doc::kSumMethod),
+    forwarded_entry<kReshape>(doc::kReshapeMethod),
+    forwarded_entry<kCopyName>(doc::kCopyMethod),
+    forwarded_entry<kSqueeze>(doc::kSqueezeMethod),
+    forwarded_entry<kMean>(doc::kMeanMethod),
+    forwarded_entry<kMin>(doc::kMinMethod),
+    forwarded_entry<kMax>(doc::kMaxMethod),
+    forwarded_entry<kStd>(doc::kStdMethod),
+    forwarded_entry<kVar>(doc::kVarMethod),
+    forwarded_entry<kPtp>(doc::kPtpMethod),
+    forwarded_entry<kArgmin>(doc::kArgminMethod),
+    forwarded_entry<kArgmax>(doc::kArgmaxMethod),
+    forwarded_entry<kCumsum>(doc::kCumsumMethod),
+    forwarded_entry<kClip>(doc::kClipMethod),
+    forwarded_entry<kAny>(doc::kAnyMethod),
+    forwarded_entry<kAll>(doc::kAllMethod),
+    forwarded_entry<kDot>(doc::kDotMethod),
+    forwarded_entry<kRavel>(doc::kRavelMethod),
+};
+// clang-format on
+
+// ndarray's own method on the values, called with the same arguments; its float64 array
+// result takes the array's unit (flatten), its float result becomes a Quarmel (item).
+template <const char* name>
+PyObject* on_values(PyObject* self, PyObject* const* args, Py_ssize_t nargsf,
+                    PyObject* kwnames) noexcept {
+  return boundary([&]() -> PyObject* {
+    ArrayObject* a = as_array(self);
+    Ref method = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(a->values), name));
+    if (!method) return nullptr;
+    Ref r = Ref::steal(
+        PyObject_Vectorcall(method.get(), args, static_cast<std::size_t>(nargsf), kwnames));
+    if (!r) return nullptr;
+    if (PyArray_Check(r.get())) return new_array(std::move(r), a->unit);
+    const double v = PyFloat_AsDouble(r.get());
+    if (v == -1.0 && PyErr_Occurred()) return nullptr;
+    return new_quarmel(QuarmelRecord{a->unit, v});
+  });
+}
+
+constexpr char kFlatten[] = "flatten";
+constexpr char kItem[] = "item";
+constexpr Param kArgsOnly[] = {{"*args"}};
+constexpr MethodSpec kFlattenMethod{kType, kFlatten, Kind::Instance, kForwardedParams,
+                                    doc::kFlattenMethod};
+constexpr MethodSpec kItemMethod{kType, kItem, Kind::Instance, kArgsOnly, doc::kItemMethod};
+
+// The elements as Quarmels, nested as ndarray.tolist nests its floats.
+PyObject* tolist(ArrayObject* self, const Args&) {
+  Ref objects = Ref::steal(quarmel_objects(self));
+  if (!objects) return nullptr;
+  return PyObject_CallMethod(objects.get(), "tolist", nullptr);
+}
+
+constexpr MethodSpec kTolistMethod{kType, "tolist", Kind::Instance, {}, doc::kTolistMethod};
 
 }  // namespace
+
+PyObject* quarmel_objects(ArrayObject* self) {
+  PyArrayObject* values = self->values;
+  Ref objects =
+      Ref::steal(PyArray_SimpleNew(PyArray_NDIM(values), PyArray_DIMS(values), NPY_OBJECT));
+  if (!objects) return nullptr;
+  // The values in C order, as the new array's slots are laid out.
+  Ref contiguous = Ref::steal(reinterpret_cast<PyObject*>(PyArray_GETCONTIGUOUS(values)));
+  if (!contiguous) return nullptr;
+  const auto* v =
+      static_cast<const double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(contiguous.get())));
+  auto** slots =
+      static_cast<PyObject**>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(objects.get())));
+  const npy_intp n = PyArray_SIZE(values);
+  for (npy_intp i = 0; i < n; ++i) {
+    PyObject* q = new_quarmel(QuarmelRecord{self->unit, v[i]});
+    if (!q) return nullptr;
+    // A new object array holds None (or nothing) in every slot.
+    PyObject* old = slots[i];
+    slots[i] = q;
+    Py_XDECREF(old);
+  }
+  return objects.release();
+}
 
 void add_ndarray_methods(std::vector<PyMethodDef>& methods) {
   methods.push_back(method_entry<kTranspose, transpose>());
   methods.push_back(method_entry<kAstype, astype>());
+  for (const Forwarded& f : kForwarded) {
+    methods.push_back(method_def(f.spec, f.function, METH_FASTCALL | METH_KEYWORDS));
+  }
+  methods.push_back(method_def(kFlattenMethod, function_pointer(on_values<kFlatten>),
+                               METH_FASTCALL | METH_KEYWORDS));
   methods.push_back(
-      method_def(kSumMethod, function_pointer(forwarded<kSum>), METH_FASTCALL | METH_KEYWORDS));
-  methods.push_back(method_def(kReshapeMethod, function_pointer(forwarded<kReshape>),
-                               METH_FASTCALL | METH_KEYWORDS));
-  methods.push_back(method_def(kCopyMethod, function_pointer(forwarded<kCopyName>),
-                               METH_FASTCALL | METH_KEYWORDS));
-  methods.push_back(method_def(kSqueezeMethod, function_pointer(forwarded<kSqueeze>),
-                               METH_FASTCALL | METH_KEYWORDS));
+      method_def(kItemMethod, function_pointer(on_values<kItem>), METH_FASTCALL | METH_KEYWORDS));
+  methods.push_back(method_entry<kTolistMethod, tolist>());
 }
 
 }  // namespace quarmel::module::array
