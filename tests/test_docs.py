@@ -102,7 +102,9 @@ def test_api_reference_lists_every_method_and_attribute_of_the_classes():
                                                           "__hash__", "_reconstruct"):
                 continue
             assert f"### `{cls.__name__}.{name}" in text, f"{cls.__name__}.{name}"
-            doc = getattr(cls, name).__doc__ if callable(member) else member.__doc__
+            # A method as the class gives it; an attribute as its descriptor documents it.
+            attr = getattr(cls, name)
+            doc = (attr if callable(attr) else member).__doc__
             assert doc.splitlines()[0] in text, f"{cls.__name__}.{name}"
 
 
