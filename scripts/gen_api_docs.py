@@ -20,6 +20,7 @@ import ast
 import difflib
 import re
 import sys
+import textwrap
 import types
 from pathlib import Path
 
@@ -289,15 +290,15 @@ def page():
     integration_names, integration_out = integration_sections()
     contents = ", ".join(f"[{n}](#{anchor(n)})" for n in module_names)
     integrations = ", ".join(f"[{n.rsplit('.', 1)[1]}](#{anchor(n)})" for n in integration_names)
-    out = [f"<!-- {NOTE} -->", "", "# API reference", "",
-           "Every class, method and function of the module `quarmel`, and the public functions "
-           "and classes of the package `quarmel_integrations`, with the docstring `help()` "
-           "shows. The pages listed "
-           "in [the documentation](README.md) explain each part with examples that run; the "
-           "examples here are the docstrings', which the test suite runs where they are. "
-           "Members are grouped (class methods, attributes, methods, then special methods) and "
-           "sorted by name; members of an integration's class that only implement the host "
-           "library's interface, without a docstring of their own, are left out.", "",
+    intro = ("Every class, method and function of the module `quarmel`, and the public "
+             "functions and classes of the package `quarmel_integrations`, with the docstring "
+             "`help()` shows. The pages listed in [the documentation](README.md) explain each "
+             "part with examples that run; the examples here are the docstrings', which the test "
+             "suite runs where they are. Members are grouped (class methods, attributes, "
+             "methods, then special methods) and sorted by name; members of an integration's "
+             "class that only implement the host library's interface, without a docstring of "
+             "their own, are left out.")
+    out = [f"<!-- {NOTE} -->", "", "# API reference", "", textwrap.fill(intro, 96), "",
            f"- `quarmel`: {contents}",
            f"- `quarmel_integrations`: {integrations}", ""]
     return "\n".join(out + module_out + integration_out).rstrip("\n") + "\n"
