@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what surrounds the module rather than the module itself: the generated catalogue
-# listings in docs/ are up to date, and `python -m build` makes an sdist and a wheel whose
-# sdist builds on its own and passes the tests in a clean virtual environment.
+# listings in docs/ are up to date, `python -m build` makes an sdist and a wheel whose
+# sdist builds on its own and passes the tests in a clean virtual environment, and the API
+# reference (docs/api.md) is the one the wheel's docstrings give.
 # Usage: bash scripts/check_ecosystem.sh [python]   (the default is python3)
 set -euo pipefail
 source "$(dirname "$0")/ci_lib.sh"  # moves to the repository's root; make_venv, cmake_from_pypi
@@ -39,3 +40,6 @@ mkdir -p "$root/build/sdist-src"
 tar -xzf "$sdist" -C "$root/build/sdist-src"
 # From the unpacked sdist, so the tests, docs and examples are the sdist's own.
 (cd "$root"/build/sdist-src/quarmel-* && "$clean/bin/python" -m pytest -q -p no:cacheprovider tests)
+
+echo "== Generated API reference"
+"$clean/bin/python" scripts/gen_api_docs.py --check

@@ -1,4 +1,4 @@
-"""The README's example session runs as shown, and its set-up commands install nothing
+"""The README's examples run as shown, and its set-up commands install nothing
 into a system interpreter."""
 
 import doctest
@@ -6,13 +6,42 @@ import pathlib
 import re
 import shlex
 
+import pytest
+
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 README = ROOT / "README.md"
 
 
-def test_readme_example_session_prints_what_it_shows():
-    result = doctest.testfile(str(README), module_relative=False, verbose=False)
+# Libraries a section may show that the module does not need: its examples run where they are.
+OPTIONAL = ("numpy", "pandas")
+IMPORTED = re.compile(r"^>>> (?:import|from) (\w+)", re.MULTILINE)
+
+
+def example_sections():
+    """(heading, text) of each section of the README that holds examples. Each runs on its
+    own, so that the scalar examples run even where NumPy or pandas is missing."""
+    text = README.read_text(encoding="utf-8")
+    parts = re.split(r"^(#{2,3} .*)\n", text, flags=re.M)
+    return [(heading.lstrip("# "), body)
+            for heading, body in zip(parts[1::2], parts[2::2], strict=True) if ">>> " in body]
+
+
+def test_readme_shows_scalars_arrays_and_pandas():
+    headings = [heading for heading, _ in example_sections()]
+    assert headings == ["Scalars", "Arrays", "pandas"]
+
+
+@pytest.mark.parametrize(("heading", "body"), example_sections(),
+                         ids=[heading for heading, _ in example_sections()])
+def test_readme_examples_print_what_they_show(heading, body):
+    for library in sorted(set(IMPORTED.findall(body))):
+        if library in OPTIONAL:
+            pytest.importorskip(library, reason=f"the README's {heading} section shows {library}")
+    test = doctest.DocTestParser().get_doctest(body, {}, f"README.md: {heading}", str(README), 0)
+    runner = doctest.DocTestRunner(optionflags=doctest.REPORT_NDIFF)
+    runner.run(test)
+    result = runner.summarize(verbose=False)
     assert result.attempted > 0
     assert result.failed == 0
 
