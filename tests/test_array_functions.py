@@ -130,6 +130,28 @@ CASES = [
     ("allclose", lambda x, y: np.allclose(x, y, atol=y[3]), None, "km", True),
     ("array_equal", lambda x, y: np.array_equal(np.sort(x), np.sort(x)), None, "km", False),
     ("array_equal_mixed", lambda x, y: np.array_equal(x, y), None, "km", True),
+    ("trace", lambda x, y: np.trace(np.reshape(x, (2, 2))), "km", "km", False),
+    ("diag", lambda x, y: np.diag(x, 1), "km", "km", False),
+    ("diag_of_a_matrix", lambda x, y: np.diag(np.reshape(x, (2, 2))), "km", "km", False),
+    ("diagonal", lambda x, y: np.diagonal(np.reshape(x, (2, 2)), 1), "km", "km", False),
+    ("triu", lambda x, y: np.triu(np.reshape(x, (2, 2))), "km", "km", False),
+    ("tril", lambda x, y: np.tril(np.reshape(x, (2, 2)), -1), "km", "km", False),
+    ("rot90", lambda x, y: np.rot90(np.reshape(x, (2, 2))), "km", "km", False),
+    ("resize", lambda x, y: np.resize(x, 6), "km", "km", False),
+    ("partition", lambda x, y: np.partition(np.concatenate([x, y]), 3), "km", "km", True),
+    ("column_stack", lambda x, y: np.column_stack([x, y]), "km", "km", True),
+    ("block", lambda x, y: np.block([[x], [y]]), "km", "km", True),
+    ("select", lambda x, y: np.select([MASK], [x], default=y[0]), "km", "km", True),
+    ("bincount_weights", lambda x, y: np.bincount([0, 1, 1, 3], weights=x), "km", "km", False),
+    ("digitize", lambda x, y: np.digitize(x, np.sort(y)), None, "km", True),
+    ("eigvals", lambda x, y: np.linalg.eigvals(np.reshape(x, (2, 2))), "km", "km", False),
+    ("eigvalsh", lambda x, y: np.linalg.eigvalsh(np.reshape(x, (2, 2))), "km", "km", False),
+    ("svd", lambda x, y: tuple(np.linalg.svd(np.reshape(x, (2, 2)))), (None, "km", None), "km",
+     False),
+    ("svd_values", lambda x, y: np.linalg.svd(np.reshape(x, (2, 2)), compute_uv=False), "km",
+     "km", False),
+    ("histogram_weights", lambda x, y: np.histogram(x, bins=2, weights=y), ("m", "km"), "own",
+     False),
 ]
 
 # Results whose unit comes from unit algebra, normalised as the scalar engine normalises
@@ -152,6 +174,15 @@ ALGEBRA = [
     ("linalg_inv", lambda x, y: np.linalg.inv(np.reshape(x, (2, 2))), "1/km", "1/km"),
     ("histogram_density", lambda x, y: np.histogram(x, bins=2, density=True), ("1/km", None),
      ("1/km", "km")),
+    ("histogram_weights_density", lambda x, y: np.histogram(x, bins=2, weights=y, density=True),
+     ("1/km", None), ("1/km", "km")),
+    ("outer", lambda x, y: np.outer(x, y), "km.m", "km.m"),
+    ("inner", lambda x, y: np.inner(x, y), "km.m", "km.m"),
+    ("kron", lambda x, y: np.kron(x, y), "km.m", "km.m"),
+    ("tensordot", lambda x, y: np.tensordot(x, y, 1), "km.m", "km.m"),
+    ("convolve", lambda x, y: np.convolve(x, y), "km.m", "km.m"),
+    ("correlate", lambda x, y: np.correlate(x, y, "full"), "km.m", "km.m"),
+    ("linalg_solve", lambda x, y: np.linalg.solve(np.reshape(x, (2, 2)), y[:2]), "m/km", ""),
 ]
 
 
@@ -391,12 +422,12 @@ def test_isclose_atol_as_a_quantity_is_converted():
     [
         (lambda x: np.fft.ifft(x), "no unit rule for numpy.fft.ifft: convert with .value and "
                                    "attach the unit yourself"),
-        (lambda x: np.convolve(x, x), "no unit rule for numpy.convolve: convert with .value "
-                                      "and attach the unit yourself"),
+        (lambda x: np.unwrap(x), "no unit rule for numpy.unwrap: convert with .value "
+                                   "and attach the unit yourself"),
         (lambda x: np.cumprod(x), "numpy.cumprod: element k would count in the unit"),
         (lambda x: np.fft.fft(x), "numpy.fft.fft: the transform is complex"),
     ],
-    ids=["ifft", "convolve", "cumprod", "fft"],
+    ids=["ifft", "unwrap", "cumprod", "fft"],
 )
 def test_function_without_a_rule_raises_naming_it(call, message):
     with pytest.raises(TypeError) as raised:

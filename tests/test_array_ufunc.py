@@ -3,6 +3,7 @@ bit against the scalar Quarmel operation where one exists, against NumPy on conv
 values where NumPy decides), the errors, out=, reductions, and Quarmel taking part."""
 
 import math
+from fractions import Fraction
 import struct
 
 import pytest
@@ -141,13 +142,22 @@ def test_roots_are_ieee_roots_with_the_unit_to_the_power(ufunc, exponent, unit):
         assert r.value.view("u8").tolist() == ufunc(a.value).view("u8").tolist()
 
 
-def test_sqrt_differs_from_pow_where_numpy_decides():
-    # np.sqrt is sqrt; ** 0.5 is pow, as for the scalar.
+def test_a_half_power_is_the_correctly_rounded_root_where_pow_is_not():
+    # ** 0.5 takes the IEEE square root, as np.sqrt does, for the array and the scalar alike;
+    # the C library's pow, which Python's float ** 0.5 calls, misses it in the last bit for
+    # some values, and the root is then the nearer one.
     a = arr(np.linspace(1.0, 2.0, 20001), "m2")
     roots = np.sqrt(a).value
     powers = (a ** 0.5).value
     assert roots.view("u8").tolist() == np.sqrt(a.value).view("u8").tolist()
-    assert powers.view("u8").tolist() == [bits(v ** 0.5) for v in a.value.tolist()]
+    assert powers.view("u8").tolist() == roots.view("u8").tolist()
+    scalar_roots = [bits(float((Quarmel.empty() * v) ** 0.5)) for v in a.value.tolist()]
+    assert scalar_roots == roots.view("u8").tolist()
+    differ = [(v, r) for v, r in zip(a.value.tolist(), roots.tolist(), strict=True)
+              if v ** 0.5 != r]
+    for v, r in differ:
+        exact = Fraction(v)
+        assert abs(Fraction(r) ** 2 - exact) < abs(Fraction(v ** 0.5) ** 2 - exact)
 
 
 # The other operand counted in the left operand's unit, then NumPy's ufunc.

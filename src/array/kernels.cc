@@ -168,8 +168,35 @@ QUARMEL_CLONED void divide(const Conversion& c, In num, In den, Out out, std::si
   map2_converted(c, num, den, out, n, [](double x, double y) { return x / y; });
 }
 
+// A power's raw values are never a signalling NaN, so an identity conversion is left out,
+// as for products and quotients.
+template <class Raw>
+inline void map1_power(const Conversion& c, In in, Out out, std::size_t n, Raw raw) noexcept {
+  if (c.identity()) {
+    map1(in, out, n, raw);
+  } else {
+    map1_converted(c, in, out, n, raw);
+  }
+}
+
+QUARMEL_CLONED void square(const Conversion& c, In base, Out out, std::size_t n) noexcept {
+  map1_power(c, base, out, n, [](double x) { return quantity::formula::times(x, x); });
+}
+
+QUARMEL_CLONED void reciprocal(const Conversion& c, In base, Out out, std::size_t n) noexcept {
+  map1_power(c, base, out, n, [](double x) { return 1.0 / x; });
+}
+
 void power(const Conversion& c, In base, In exponent, Out out, std::size_t n) noexcept {
-  map2_converted(c, base, exponent, out, n, [](double x, double p) { return std::pow(x, p); });
+  // One exponent for every element (a broadcast scalar, v ** 2): the loops of the common
+  // exponents vectorise; they give each element exactly what formula::power gives.
+  if (exponent.step == 0 && n > 0) {
+    const double p = *reinterpret_cast<const double*>(exponent.data);
+    if (p == 2.0) return square(c, base, out, n);
+    if (p == -1.0) return reciprocal(c, base, out, n);
+  }
+  map2_converted(c, base, exponent, out, n,
+                 [](double x, double p) { return quantity::formula::power(x, p); });
 }
 
 QUARMEL_CLONED void negative(const Conversion& c, In in, Out out, std::size_t n) noexcept {

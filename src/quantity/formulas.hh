@@ -30,6 +30,22 @@ inline double plus(double x, double y) noexcept {
   return std::isnan(x) ? quieted(x) : r;
 }
 
+// x to the power p. The exponents written most often take the operation IEEE defines for
+// them, correctly rounded and many times faster than pow: x·x, 1/x and the square root.
+// They give what pow gives for zeros, infinities and NaNs (pow(-0, 0.5) is +0 and
+// pow(-inf, 0.5) is +inf, where the square root gives -0 and NaN), and in the last bit are
+// never further from the exact power than pow, which is not always correctly rounded.
+inline double power(double x, double p) noexcept {
+  if (p == 2.0) return times(x, x);
+  if (p == -1.0) return 1.0 / x;
+  if (p == 0.5) {
+    if (x == 0.0) return 0.0;
+    if (x == -HUGE_VAL) return HUGE_VAL;
+    return std::sqrt(x);
+  }
+  return std::pow(x, p);
+}
+
 // An offset moves the zero of a plain temperature only: both sides one unit to the
 // first power, with different offsets. °C², 1/°C or °F^0.5 measure differences or
 // per-degree values, which scale and never shift. Equal offsets cancel exactly, so °C

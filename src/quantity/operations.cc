@@ -66,7 +66,7 @@ Outcome power(const QuarmelRecord& base, const QuarmelRecord& exponent) {
   auto p = unitless_value(exponent);
   if (!p) return std::move(p).forward_failure<QuarmelRecord>();
   return apply(plan_power(base.unit, *p),
-               [&](const Normalised& n) { return n(std::pow(base.value, *p)); });
+               [&](const Normalised& n) { return n(formula::power(base.value, *p)); });
 }
 
 Outcome negative(const QuarmelRecord& self) {

@@ -31,7 +31,8 @@ enum class Rule {
   Same,           // group 0's unit, for every array or number of the result
   Plain,          // no unit: indices, booleans, counts, polyfit's coefficients
   First,          // a tuple: the first item in group 0's unit, the others plain
-  Histogram,      // (counts, edges): plain counts (1/unit with density), edges in the unit
+  Histogram,      // (counts, edges): counts in the weights' unit (plain without weights, 1/unit
+                  // with density), edges in the unit
   Squared,        // group 0's unit squared (var)
   PowerCount,     // group 0's unit to the number of factors (prod)
   Product,        // the product of the units of the "each" operands (dot, einsum, cross)
@@ -41,6 +42,7 @@ enum class Rule {
   GroupQuotient,  // group 0's unit over group 1's (gradient: f over the spacing)
   EachOwn,        // item i in the unit of "each" operand i (meshgrid)
   Polynomial,     // a list: the coefficient of x**k in y's unit / x's unit**k (polyfit)
+  Svd,            // (u, s, vh): the singular values s in the unit, u and vh plain
   Refused,        // never: the entry's message says why
 };
 
@@ -130,7 +132,7 @@ constexpr Entry kEntries[] = {
     {"nanquantile",   Rule::Same,  "a:v0 q axis out:o overwrite_input method keepdims weights:w"},
     {"nancumsum",     Rule::Same,  "a:v0 axis dtype out:o"},
     {"interp",        Rule::Group1, "x:v0 xp:v0 fp:v1 left:v1 right:v1 period:v0"},
-    {"histogram",     Rule::Histogram, "a:v0 bins:b0 range:v0 density weights"},
+    {"histogram",     Rule::Histogram, "a:v0 bins:b0 range:v0 density weights:v1"},
     {"trapezoid",     Rule::GroupProduct, "y:v0 x:v1 dx:t1 axis"},
     {"gradient",      Rule::GroupQuotient, "f:v0 *varargs:v1 axis edge_order"},
     {"ptp",           Rule::Same,  "a:v0 axis out:o keepdims"},
@@ -162,6 +164,32 @@ constexpr Entry kEntries[] = {
     {"dot",           Rule::Product, "a:e b:e out:o"},
     {"einsum",        Rule::Product, "*operands:e out:o optimize"},
     {"cross",         Rule::Product, "a:e b:e axisa axisb axisc axis"},
+    {"outer",         Rule::Product, "a:e b:e out:o"},
+    {"inner",         Rule::Product, "a:e b:e"},
+    {"kron",          Rule::Product, "a:e b:e"},
+    {"tensordot",     Rule::Product, "a:e b:e axes"},
+    {"convolve",      Rule::Product, "a:e v:e mode"},
+    {"correlate",     Rule::Product, "a:e v:e mode"},
+    {"trace",         Rule::Same,  "a:v0 offset axis1 axis2 dtype out:o"},
+    {"diag",          Rule::Same,  "v:v0 k"},
+    {"diagonal",      Rule::Same,  "a:v0 offset axis1 axis2"},
+    {"triu",          Rule::Same,  "m:v0 k"},
+    {"tril",          Rule::Same,  "m:v0 k"},
+    {"rot90",         Rule::Same,  "m:v0 k axes"},
+    {"resize",        Rule::Same,  "a:v0 new_shape"},
+    {"partition",     Rule::Same,  "a:v0 kth axis kind order"},
+    {"column_stack",  Rule::Same,  "tup:v0"},
+    {"block",         Rule::Same,  "arrays:v0"},
+    {"select",        Rule::Same,  "condlist choicelist:v0 default:v0"},
+    // The weights' unit: each count is a sum of weights.
+    {"bincount",      Rule::Same,  "x weights:v0 minlength"},
+    // Plain bin indices, the bins converted into x's unit first.
+    {"digitize",      Rule::Plain, "x:v0 bins:v0 right"},
+    // x in a x = b counts in b's unit over a's.
+    {"linalg.solve",  Rule::GroupQuotient, "a:v1 b:v0"},
+    {"linalg.eigvals", Rule::Same, "a:v0"},
+    {"linalg.eigvalsh", Rule::Same, "a:v0 UPLO"},
+    {"linalg.svd",    Rule::Svd,   "a:v0 full_matrices compute_uv hermitian"},
     {"linalg.norm",   Rule::Same,  "x:v0 ord axis keepdims"},
     {"linalg.inv",    Rule::Inverse, "a:v0"},
     // Fitted to the values as stored in x's and y's own units; the coefficient of x**k
@@ -842,7 +870,9 @@ class Call {
         Ref out = Ref::steal(PyTuple_New(n));
         if (!out) return Ref();
         const bool histogram = fn_.entry->rule == Rule::Histogram;
-        Target first = histogram ? Target{} : Target::of(groups_[0]);
+        // A count is a sum of weights (1 each without them); density divides by their
+        // total, leaving 1/unit whatever the weights are.
+        Target first = Target::of(groups_[histogram ? 1 : 0]);
         if (histogram) {
           PyObject* density = given("density");
           const int dense = density ? PyObject_IsTrue(density) : 0;
@@ -889,6 +919,20 @@ class Call {
         });
       }
       case Rule::Polynomial: return coefficients(result);
+      case Rule::Svd: {
+        if (!PyTuple_Check(result) || PyTuple_GET_SIZE(result) != 3) {
+          return with_unit(result, Target::of(groups_[0]));  // compute_uv=False: s alone
+        }
+        Ref out = Ref::steal(PyTuple_New(3));
+        if (!out) return Ref();
+        for (Py_ssize_t i = 0; i < 3; ++i) {
+          Ref v =
+              with_unit(PyTuple_GET_ITEM(result, i), i == 1 ? Target::of(groups_[0]) : Target{});
+          if (!v) return Ref();
+          PyTuple_SET_ITEM(out.get(), i, v.release());
+        }
+        return out;
+      }
       case Rule::Refused: break;
     }
     if (!t) return Ref();
