@@ -325,3 +325,30 @@ def test_copies_are_new_equal_objects():
     x = level(13, "dBm")
     for c in (copy.copy(x), copy.deepcopy(x)):
         assert c is not x and type(c) is LevelQuarmel and c == x and str(c) == str(x)
+
+
+# -- threads --------------------------------------------------------------------------------------
+
+def test_one_level_shared_between_threads():
+    """Every operation takes shared access only, so threads using one level never conflict."""
+    import threading
+
+    shared = level(13, "dBm")
+    gain = LogQuarmel.unit("dB") * 3
+    expected = (str(shared + gain), str(shared.as_quantity()), str(shared - shared))
+    errors = []
+    start = threading.Barrier(4)
+
+    def work():
+        start.wait()
+        for _ in range(300):
+            got = (str(shared + gain), str(shared.as_quantity()), str(shared - shared))
+            if got != expected or not shared == shared:
+                errors.append(got)
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert errors == []
