@@ -8,6 +8,7 @@ from pathlib import Path
 import pytest
 
 from conftest import LogQuarmel, Quarmel, qty
+from quarmel import LevelQuarmel
 
 mathtext = pytest.importorskip("matplotlib.mathtext", reason="matplotlib is a test dependency")
 
@@ -136,3 +137,13 @@ def test_exponents_longer_than_one_character_are_grouped(exponent, latex):
 
 def test_log_quantities_have_no_latex_form():
     assert not hasattr(LogQuarmel, "latex")
+
+
+@pytest.mark.parametrize("reference, drawn", [
+    ("dBm", "13dBm"), ("dBW", "13dBW"), ("dBV", "13dBV"), ("dBuV", "13dBμV"),
+    ("dB SPL", "13dBSPL"),
+])
+def test_level_latex_renders(reference, drawn):
+    latex = (13 * LevelQuarmel.unit(reference)).latex()
+    assert latex.isascii()
+    assert glyphs_of(latex) == drawn
