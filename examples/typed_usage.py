@@ -5,7 +5,7 @@ import copy
 import pickle
 from typing import TypeVar, assert_type
 
-from quarmel import LogQuarmel, Quarmel
+from quarmel import LevelQuarmel, LogQuarmel, Quarmel
 
 
 T = TypeVar("T")
@@ -85,7 +85,30 @@ def log_quantities() -> None:
     assert_type(checked(bel + Quarmel.empty(), Quarmel), Quarmel)
 
 
+
+def levels() -> None:
+    dbm = LevelQuarmel.unit("dBm") * 13
+    gain = LogQuarmel.unit("dB") * 3
+    assert_type(checked(dbm, LevelQuarmel), LevelQuarmel)
+    assert_type(checked(3 * LevelQuarmel.unit("dBW"), LevelQuarmel), LevelQuarmel)
+    assert_type(checked(dbm / 2, LevelQuarmel), LevelQuarmel)
+    assert_type(checked(dbm + gain, LevelQuarmel), LevelQuarmel)
+    assert_type(checked(gain + dbm, LevelQuarmel), LevelQuarmel)
+    assert_type(checked(dbm - gain, LevelQuarmel), LevelQuarmel)
+    assert_type(checked(dbm - dbm, LogQuarmel), LogQuarmel)
+    assert_type(checked(dbm.as_quantity(), Quarmel), Quarmel)
+    assert_type(checked(dbm.as_level("dBW"), LevelQuarmel), LevelQuarmel)
+    assert_type(checked(dbm.as_number(), float), float)
+    assert_type(checked(dbm.as_number(dbm), float), float)
+    assert_type(checked(dbm.latex(), str), str)
+    watts = Quarmel.unit("W") * 2
+    assert_type(checked(LevelQuarmel.from_quantity(watts, "dBm"), LevelQuarmel), LevelQuarmel)
+    assert_type(checked(dbm < dbm, bool), bool)
+    assert_type(checked(dbm == 3, bool), bool)
+
+
 if __name__ == "__main__":
     quantities()
     log_quantities()
+    levels()
     print("every static type matched the runtime type")

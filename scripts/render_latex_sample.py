@@ -25,6 +25,9 @@ SAMPLES = [
     ("Quarmel.unit('kg.m2/s2') ** -1.5", lambda: Quarmel.unit("kg.m2/s2") ** -1.5),
     ("21.5 * Quarmel.unit('°C')", lambda: 21.5 * Quarmel.unit("°C")),
     ("Quarmel.unit('kΩ') / Quarmel.unit('Å')", lambda: Quarmel.unit("kΩ") / Quarmel.unit("Å")),
+    ("Quarmel.unit('ug/um')", lambda: Quarmel.unit("ug/um")),
+    ("Quarmel.unit('°') ** 2 * Quarmel.unit('¢/°F')",
+     lambda: Quarmel.unit("°") ** 2 * Quarmel.unit("¢/°F")),
 ]
 
 

@@ -10,7 +10,7 @@ import pytest
 
 import quarmel
 
-from quarmel import LogQuarmel, Quarmel
+from quarmel import LevelQuarmel, LogQuarmel, Quarmel
 
 # The signatures as they were before the methods had any description: (name, text signature,
 # inspect's signature on the class, inspect's signature on an instance), in table order.
@@ -72,8 +72,23 @@ LOG_QUARMEL_SIGNATURES = [
     ('__deepcopy__', '($self, memo)', '(self, /, memo)', '(memo)'),
 ]
 
+LEVEL_QUARMEL_SIGNATURES = [
+    ('unit', '($cls, reference)', '(reference)', '(reference)'),
+    ('from_quantity', '($cls, quantity, reference)', '(quantity, reference)',
+     '(quantity, reference)'),
+    ('as_quantity', '($self)', '(self, /)', '()'),
+    ('as_level', '($self, reference)', '(self, /, reference)', '(reference)'),
+    ('as_number', '($self, reference=None)', '(self, /, reference=None)', '(reference=None)'),
+    ('latex', '($self)', '(self, /)', '()'),
+    ('__format__', '($self, format_spec)', '(self, /, format_spec)', '(format_spec)'),
+    ('__reduce__', '($self)', '(self, /)', '()'),
+    ('__copy__', '($self)', '(self, /)', '()'),
+    ('__deepcopy__', '($self, memo)', '(self, /, memo)', '(memo)'),
+]
+
 SIGNATURES = ([(Quarmel, *row) for row in QUARMEL_SIGNATURES]
-              + [(LogQuarmel, *row) for row in LOG_QUARMEL_SIGNATURES])
+              + [(LogQuarmel, *row) for row in LOG_QUARMEL_SIGNATURES]
+              + [(LevelQuarmel, *row) for row in LEVEL_QUARMEL_SIGNATURES])
 SIGNATURE_IDS = [f"{cls.__name__}.{row[0]}" for cls, *row in SIGNATURES]
 PUBLIC = [(cls, name, text) for cls, name, text, _, _ in SIGNATURES
           if not (name.startswith("_") and not name.endswith("__"))]
@@ -82,6 +97,8 @@ SLOT_WRAPPER = type(object.__dict__["__str__"])
 
 
 def instance_of(cls):
+    if cls is LevelQuarmel:
+        return LevelQuarmel.unit("dBm")
     return Quarmel.unit("m") if cls is Quarmel else LogQuarmel.unit("dB")
 
 
@@ -93,7 +110,8 @@ def parameters(text_signature):
 def run_examples(doc, name):
     """Runs the >>> lines of one docstring with the classes at hand; returns the results."""
     test = doctest.DocTestParser().get_doctest(
-        doc, {"Quarmel": Quarmel, "LogQuarmel": LogQuarmel, "QuarmelArray": quarmel.QuarmelArray},
+        doc, {"Quarmel": Quarmel, "LogQuarmel": LogQuarmel, "QuarmelArray": quarmel.QuarmelArray,
+              "LevelQuarmel": LevelQuarmel},
         name, None, 0)
     runner = doctest.DocTestRunner(optionflags=doctest.REPORT_NDIFF)
     runner.run(test)
@@ -113,7 +131,8 @@ def test_signatures_are_unchanged_by_the_descriptions(cls, name, text, on_class,
 
 
 @pytest.mark.parametrize("cls, table", [(Quarmel, QUARMEL_SIGNATURES),
-                                        (LogQuarmel, LOG_QUARMEL_SIGNATURES)])
+                                        (LogQuarmel, LOG_QUARMEL_SIGNATURES),
+                                        (LevelQuarmel, LEVEL_QUARMEL_SIGNATURES)])
 def test_the_table_lists_every_method_of_the_class(cls, table):
     methods = [k for k, v in vars(cls).items()
                if callable(v) and type(v) is not SLOT_WRAPPER]
@@ -141,7 +160,7 @@ def test_docstring_examples_run_as_shown(cls, name, text):
     assert failed == 0
 
 
-@pytest.mark.parametrize("cls", [Quarmel, LogQuarmel])
+@pytest.mark.parametrize("cls", [Quarmel, LogQuarmel, LevelQuarmel])
 def test_class_docstring_explains_the_class_with_an_example_that_runs(cls):
     assert cls.__doc__.splitlines()[0].startswith("A ")
     failed, attempted = run_examples(cls.__doc__, cls.__name__)

@@ -8,6 +8,7 @@ from pathlib import Path
 import pytest
 
 from conftest import LogQuarmel, Quarmel, qty
+from quarmel import LevelQuarmel
 
 mathtext = pytest.importorskip("matplotlib.mathtext", reason="matplotlib is a test dependency")
 
@@ -38,11 +39,50 @@ def test_every_catalogue_unit_renders(word):
     q = Quarmel.unit(word)
     assert render(q.latex())
     assert render((q ** 2 / Quarmel.unit("s")).latex())
+    # Symbols outside ASCII (and the micro prefix's "u") are spelt as TeX commands.
+    assert q.latex().isascii() and (q ** 2 / Quarmel.unit("s")).latex().isascii()
+
+
+def glyphs_of(latex):
+    return "".join(chr(g[2]) for g in render(latex))
+
+
+# unit text, the LaTeX of one of it, and the characters mathtext draws for it
+SYMBOLS = [
+    ("um", "1~\\mathrm{\\mu m}", "1μm"),
+    ("uV/um", "1~\\mathrm{\\frac{\\mu V}{\\mu m}}", "1μVμm"),
+    ("ug.um", "1~\\mathrm{\\mu g~\\mu m}", "1μgμm"),
+    ("Ω", "1~\\mathrm{\\Omega}", "1Ω"),
+    ("MΩ.m", "1~\\mathrm{M\\Omega~m}", "1MΩm"),
+    ("uΩ", "1~\\mathrm{\\mu\\Omega}", "1μΩ"),
+    ("°C", "1~\\mathrm{{}^{\\circ}C}", "1∘C"),
+    ("°F", "1~\\mathrm{{}^{\\circ}F}", "1∘F"),
+    ("°R", "1~\\mathrm{{}^{\\circ}R}", "1∘R"),
+    ("°", "1~\\mathrm{{}^{\\circ}}", "1∘"),
+    ("°2", "1~\\mathrm{{{}^{\\circ}}^2}", "1∘2"),
+    ("Å", "1~\\mathrm{\\mathring{A}}", "1∘A"),
+    ("¢", "1~\\mathrm{\\cent}", "1¢"),
+]
+
+
+@pytest.mark.parametrize("text, latex, drawn", SYMBOLS, ids=[s[0] for s in SYMBOLS])
+def test_symbols_render_as_their_glyphs(text, latex, drawn):
+    q = Quarmel.unit(text)
+    assert q.latex() == latex
+    assert glyphs_of(latex) == drawn
+
+
+def test_custom_symbols_outside_the_map_are_copied():
+    q = Quarmel.custom("snowman", "☃", 2)
+    assert q.latex() == "1~\\mathrm{☃}"
+    assert Quarmel.custom("microsnowman", "u☃", 2).latex() == "1~\\mathrm{\\mu ☃}"
+    assert Quarmel.custom("unit u", "uu", 2).latex() == "1~\\mathrm{uu}"
 
 
 @pytest.mark.parametrize("name", CONSTANT_NAMES)
 def test_every_constant_renders(name):
     assert render(Quarmel.constant(name).latex())
+    assert Quarmel.constant(name).latex().isascii()
 
 
 COMPOUNDS = [
@@ -56,6 +96,8 @@ COMPOUNDS = [
     ("m ** 1e-7", lambda: Quarmel.unit("m") ** 1e-7),
     ("m ** 25 / s ** 1.5", lambda: Quarmel.unit("m") ** 25 / Quarmel.unit("s") ** 1.5),
     ("Ω.°C ** 12", lambda: (Quarmel.unit("Ω") * Quarmel.unit("°C")) ** 12),
+    ("° ** -12 / Å", lambda: Quarmel.unit("°") ** -12 / Quarmel.unit("Å")),
+    ("um ** 1.5", lambda: Quarmel.unit("um") ** 1.5),
     ("NaN m", lambda: qty(math.nan, "m")),
     ("-inf m", lambda: qty(-math.inf, "m")),
     ("-0 m", lambda: qty(-0.0, "m")),
@@ -95,3 +137,13 @@ def test_exponents_longer_than_one_character_are_grouped(exponent, latex):
 
 def test_log_quantities_have_no_latex_form():
     assert not hasattr(LogQuarmel, "latex")
+
+
+@pytest.mark.parametrize("reference, drawn", [
+    ("dBm", "13dBm"), ("dBW", "13dBW"), ("dBV", "13dBV"), ("dBuV", "13dBμV"),
+    ("dB SPL", "13dBSPL"),
+])
+def test_level_latex_renders(reference, drawn):
+    latex = (13 * LevelQuarmel.unit(reference)).latex()
+    assert latex.isascii()
+    assert glyphs_of(latex) == drawn

@@ -13,6 +13,7 @@ import weakref
 import pytest
 
 import quarmel
+from quarmel import LevelQuarmel
 from conftest import LogQuarmel, Quarmel, notes_of, qty, raises_exactly
 from helpers import run_python_json
 
@@ -34,15 +35,15 @@ def some_instances():
 
 # -- module ---------------------------------------------------------------------------------------
 
-CLASSES = ["Quarmel", "LogQuarmel", "QuarmelArray"]
+CLASSES = ["Quarmel", "LogQuarmel", "QuarmelArray", "LevelQuarmel"]
 
 
-def test_all_lists_the_three_classes_in_order():
+def test_all_lists_the_four_classes_in_order():
     assert type(quarmel.__all__) is list
     assert quarmel.__all__ == CLASSES
 
 
-def test_module_has_only_the_three_classes_and_all_besides_interpreter_attributes():
+def test_module_has_only_the_four_classes_and_all_besides_interpreter_attributes():
     own = set(vars(quarmel)) - INTERPRETER_MODULE_ATTRIBUTES
     assert own == {*CLASSES, "__all__"}
     assert quarmel.Quarmel is Quarmel and quarmel.LogQuarmel is LogQuarmel
@@ -94,11 +95,13 @@ def test_execution_fails_with_type_error_when_all_is_not_a_list_and_registers_no
     assert not hasattr(module, "Quarmel")
     assert not hasattr(module, "LogQuarmel")
     assert not hasattr(module, "QuarmelArray")
+    assert not hasattr(module, "LevelQuarmel")
 
 
 # -- type objects ---------------------------------------------------------------------------------
 
-@pytest.mark.parametrize("cls, name", [(Quarmel, "Quarmel"), (LogQuarmel, "LogQuarmel")])
+@pytest.mark.parametrize("cls, name", [(Quarmel, "Quarmel"), (LogQuarmel, "LogQuarmel"),
+                                       (LevelQuarmel, "LevelQuarmel")])
 def test_type_names(cls, name):
     assert cls.__name__ == name
     assert cls.__qualname__ == name
@@ -110,6 +113,8 @@ def test_type_names(cls, name):
 @pytest.mark.parametrize("cls, summary", [
     (Quarmel, "A physical quantity: a 64-bit float value bound to a compound unit."),
     (LogQuarmel, "A logarithmic ratio in bel (B), decibel (dB), neper (Np) or semitone (stn)."),
+    (LevelQuarmel,
+     "A level: decibels above a reference quantity (dBm, dBW, dBV, dBuV, dB SPL)."),
 ])
 def test_docstrings_of_the_types(cls, summary):
     assert cls.__doc__.splitlines()[0] == summary
@@ -117,7 +122,7 @@ def test_docstrings_of_the_types(cls, summary):
     assert cls.__text_signature__ is None  # the types are not callable
 
 
-@pytest.mark.parametrize("cls", [Quarmel, LogQuarmel])
+@pytest.mark.parametrize("cls", [Quarmel, LogQuarmel, LevelQuarmel])
 def test_type_flags_heap_type_not_immutable_not_base_not_gc(cls):
     flags = cls.__flags__
     assert flags & Py_TPFLAGS_HEAPTYPE
@@ -126,14 +131,14 @@ def test_type_flags_heap_type_not_immutable_not_base_not_gc(cls):
     assert not flags & Py_TPFLAGS_HAVE_GC
 
 
-@pytest.mark.parametrize("cls", [Quarmel, LogQuarmel])
+@pytest.mark.parametrize("cls", [Quarmel, LogQuarmel, LevelQuarmel])
 @pytest.mark.parametrize("args", [(), (1.0,), ("m",)])
 def test_calling_the_type_raises_type_error(cls, args):
     with pytest.raises(TypeError):
         cls(*args)
 
 
-@pytest.mark.parametrize("cls", [Quarmel, LogQuarmel])
+@pytest.mark.parametrize("cls", [Quarmel, LogQuarmel, LevelQuarmel])
 def test_python_subclass_raises_type_error(cls):
     with pytest.raises(TypeError):
         type("Sub", (cls,), {})

@@ -25,6 +25,15 @@ x: float = Quarmel.unit("m") * 2
 LogQuarmel.unit("dB").as_unit("B")
 '''
 
+LEVEL_MISUSE = '''
+from quarmel import LevelQuarmel, LogQuarmel
+a = LevelQuarmel.unit("dBm")
+a + a
+a + 1
+LogQuarmel.unit("dB") - a
+f: float = a.as_quantity()
+'''
+
 ARRAY_MISUSE = '''
 from quarmel import Quarmel, QuarmelArray
 a = QuarmelArray([1.0, 2.0], "km")
@@ -84,6 +93,18 @@ def test_mypy_rejects_misuse(tmp_path):
     assert 'No overload variant of "__add__" of "LogQuarmel" matches argument type "str"' in out
     assert 'expression has type "Quarmel", variable has type "float"' in out
     assert 'Argument 1 to "as_unit" of "LogQuarmel" has incompatible type "str"' in out
+
+
+def test_mypy_rejects_level_misuse(tmp_path):
+    bad = tmp_path / "level_misuse.py"
+    bad.write_text(LEVEL_MISUSE)
+    code, out = mypy(tmp_path, "--strict", str(bad))
+    assert code == 1
+    assert 'Unsupported operand types for + ("LevelQuarmel" and "LevelQuarmel")' in out
+    assert 'Unsupported operand types for + ("LevelQuarmel" and "int")' in out
+    assert ('No overload variant of "__sub__" of "LogQuarmel" matches argument type '
+            '"LevelQuarmel"') in out
+    assert 'expression has type "Quarmel", variable has type "float"' in out
 
 
 def test_mypy_rejects_array_misuse(tmp_path):

@@ -23,7 +23,7 @@ class InstanceCache {
  public:
   static constexpr int kCapacity = 32;  // per type and thread: a few kB at most
 
-  // An instance of kind `Kind` (0 Quarmel, 1 LogQuarmel) with its type
+  // An instance of kind `Kind` (0 Quarmel, 1 LogQuarmel, 2 LevelQuarmel) with its type
   // reference and one owned reference, or null when none is cached.
   template <int Kind>
   PyObject* take() noexcept {
@@ -50,7 +50,7 @@ class InstanceCache {
     PyObject* items[kCapacity] = {};
     int size = 0;
   };
-  Stack stacks_[2];
+  Stack stacks_[3];
 };
 
 #if !QUARMEL_FREE_THREADED && !QUARMEL_TRACE_REFS

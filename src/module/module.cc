@@ -44,6 +44,7 @@ int exec_module(PyObject* module) noexcept {
   if (register_type(module, log_quarmel_type(), "LogQuarmel") < 0) return -1;
   // The type itself needs no NumPy: only making or using an array loads it.
   if (register_type(module, array::array_type(), "QuarmelArray") < 0) return -1;
+  if (register_type(module, level_quarmel_type(), "LevelQuarmel") < 0) return -1;
   return 0;
 }
 

@@ -24,6 +24,7 @@ namespace {
 //   Quarmel:    (1, "Quarmel", value, scale, dimensions, units)
 //               units = ((name, symbol, offset, scale, dimensions, exponent), ...)
 //   LogQuarmel: (1, "LogQuarmel", value, log unit name)
+//   LevelQuarmel: (1, "LevelQuarmel", value, reference symbol)
 // Floats travel as their IEEE-754 bit patterns (ints in 0 .. 2**64-1): pickle's
 // text protocol writes floats through repr(), which drops the sign and payload
 // of a NaN. Units travel with every field, so a custom unit comes back as it
@@ -32,8 +33,10 @@ namespace {
 constexpr long kStateVersion = 1;
 constexpr char kQuarmelKind[] = "Quarmel";
 constexpr char kLogQuarmelKind[] = "LogQuarmel";
+constexpr char kLevelQuarmelKind[] = "LevelQuarmel";
 constexpr Py_ssize_t kQuarmelItems = 6;
 constexpr Py_ssize_t kLogQuarmelItems = 4;
+constexpr Py_ssize_t kLevelQuarmelItems = 4;
 constexpr Py_ssize_t kUnitItems = 6;
 constexpr Py_ssize_t kDimensionItems = Py_ssize_t(unit::single_unit::kDimensionCount);
 
@@ -423,6 +426,22 @@ PyObject* reconstruct_log_quarmel(PyObject* state) {
   return bad(PyExc_ValueError, "unknown logarithmic unit '" + std::string(name) + "'");
 }
 
+PyObject* reconstruct_level_quarmel(PyObject* state) {
+  if (!expect_tuple(state, "a LevelQuarmel state", kLevelQuarmelItems)) return nullptr;
+  LevelRecord record;
+  if (!read_bits(PyTuple_GET_ITEM(state, 2), "value", record.value)) return nullptr;
+  std::string_view symbol;
+  if (!read_text(PyTuple_GET_ITEM(state, 3), "level reference", symbol)) return nullptr;
+  // Only the table's references exist, found by the symbol they are shown with.
+  for (const logquantity::LevelReference& row : logquantity::level_references()) {
+    if (row.symbol == symbol) {
+      record.reference = &row;
+      return new_level_quarmel(std::move(record));
+    }
+  }
+  return bad(PyExc_ValueError, "unknown level reference '" + std::string(symbol) + "'");
+}
+
 }  // namespace
 
 PyObject* reduce_quarmel(QuarmelObject* self) {
@@ -440,6 +459,12 @@ PyObject* reduce_log_quarmel(LogQuarmelObject* self) {
       tuple_of(version_of(), text_of(kLogQuarmelKind), bits_of(r.value), text_of(r.unit.name)));
 }
 
+PyObject* reduce_level_quarmel(LevelQuarmelObject* self) {
+  const LevelRecord& r = self->record;
+  return reduce_with(tuple_of(version_of(), text_of(kLevelQuarmelKind), bits_of(r.value),
+                              text_of(r.reference->symbol)));
+}
+
 PyObject* copy_quarmel(QuarmelObject* self) { return new_quarmel(QuarmelRecord(self->record)); }
 PyObject* deepcopy_quarmel(QuarmelObject* self, const Args&) { return copy_quarmel(self); }
 PyObject* copy_log_quarmel(LogQuarmelObject* self) {
@@ -447,6 +472,12 @@ PyObject* copy_log_quarmel(LogQuarmelObject* self) {
 }
 PyObject* deepcopy_log_quarmel(LogQuarmelObject* self, const Args&) {
   return copy_log_quarmel(self);
+}
+PyObject* copy_level_quarmel(LevelQuarmelObject* self) {
+  return new_level_quarmel(LevelRecord(self->record));
+}
+PyObject* deepcopy_level_quarmel(LevelQuarmelObject* self, const Args&) {
+  return copy_level_quarmel(self);
 }
 
 bool supported_state_version(PyObject* version, long expected) noexcept {
@@ -516,6 +547,7 @@ PyObject* reconstruct(PyObject*, const Args& args) {
   if (!read_text(PyTuple_GET_ITEM(state, 1), "kind", kind)) return nullptr;
   if (kind == kQuarmelKind) return reconstruct_quarmel(state);
   if (kind == kLogQuarmelKind) return reconstruct_log_quarmel(state);
+  if (kind == kLevelQuarmelKind) return reconstruct_level_quarmel(state);
   return bad(PyExc_ValueError, "unknown kind '" + std::string(kind) + "'");
 }
 

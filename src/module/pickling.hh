@@ -14,6 +14,7 @@ namespace quarmel::module {
 // and NaN payloads, and the carried dimensions and scale travel as they are.
 PyObject* reduce_quarmel(QuarmelObject* self);
 PyObject* reduce_log_quarmel(LogQuarmelObject* self);
+PyObject* reduce_level_quarmel(LevelQuarmelObject* self);
 
 // __copy__ and __deepcopy__(memo): a new object holding a copy of the record.
 // The records hold no Python references, so a deep copy is the same copy.
@@ -21,6 +22,8 @@ PyObject* copy_quarmel(QuarmelObject* self);
 PyObject* deepcopy_quarmel(QuarmelObject* self, const Args& args);
 PyObject* copy_log_quarmel(LogQuarmelObject* self);
 PyObject* deepcopy_log_quarmel(LogQuarmelObject* self, const Args& args);
+PyObject* copy_level_quarmel(LevelQuarmelObject* self);
+PyObject* deepcopy_level_quarmel(LevelQuarmelObject* self, const Args& args);
 
 // Quarmel._reconstruct(state): the one helper that unpickling calls, for both
 // types. Every part of the state is checked; bad data raises TypeError or

@@ -12,6 +12,7 @@ namespace quarmel::module {
 
 std::atomic<PyTypeObject*> detail::quarmel_type{nullptr};
 std::atomic<PyTypeObject*> detail::log_quarmel_type{nullptr};
+std::atomic<PyTypeObject*> detail::level_quarmel_type{nullptr};
 
 namespace {
 
@@ -132,6 +133,7 @@ PyObject* alloc_for_object_new(PyTypeObject* type, Py_ssize_t items) noexcept {
 
 template PyObject* alloc_for_object_new<QuarmelObject>(PyTypeObject*, Py_ssize_t) noexcept;
 template PyObject* alloc_for_object_new<LogQuarmelObject>(PyTypeObject*, Py_ssize_t) noexcept;
+template PyObject* alloc_for_object_new<LevelQuarmelObject>(PyTypeObject*, Py_ssize_t) noexcept;
 
 PyTypeObject* quarmel_type() noexcept {
   return get_or_create(detail::quarmel_type, quantity::type_spec);
@@ -140,12 +142,20 @@ PyTypeObject* log_quarmel_type() noexcept {
   return get_or_create(detail::log_quarmel_type, logquantity::type_spec);
 }
 
+PyTypeObject* level_quarmel_type() noexcept {
+  return get_or_create(detail::level_quarmel_type, logquantity::level_type_spec);
+}
+
 PyObject* new_quarmel(QuarmelRecord&& record) noexcept {
   return new_instance<QuarmelObject>(quarmel_type(), std::move(record));
 }
 
 PyObject* new_log_quarmel(LogQuarmelRecord&& record) noexcept {
   return new_instance<LogQuarmelObject>(log_quarmel_type(), std::move(record));
+}
+
+PyObject* new_level_quarmel(LevelRecord&& record) noexcept {
+  return new_instance<LevelQuarmelObject>(level_quarmel_type(), std::move(record));
 }
 
 }  // namespace quarmel::module

@@ -15,11 +15,14 @@ PyType_Spec* type_spec();
 }
 namespace logquantity {
 PyType_Spec* type_spec();
-}
+PyType_Spec* level_type_spec();
+}  // namespace logquantity
 
 // Which stack of the per-thread instance cache holds an object type.
 template <class Object>
-inline constexpr int kCacheKind = std::is_same_v<Object, QuarmelObject> ? 0 : 1;
+inline constexpr int kCacheKind = std::is_same_v<Object, QuarmelObject>      ? 0
+                                  : std::is_same_v<Object, LogQuarmelObject> ? 1
+                                                                             : 2;
 
 // tp_dealloc of both types: destroy the record, then keep the instance in the
 // thread's cache, or free the memory and drop the type reference.
@@ -51,6 +54,12 @@ template <>
 inline LogQuarmelRecord zero_record<LogQuarmelRecord>() noexcept {
   const auto& bel = unit::unit_defs::kLogUnits[0];
   return LogQuarmelRecord{unit::LogUnit{bel.base, bel.name, bel.symbol}, 0.0};
+}
+
+// 0 dBm, the zero of the first level reference.
+template <>
+inline LevelRecord zero_record<LevelRecord>() noexcept {
+  return LevelRecord{&quarmel::logquantity::level_references()[0], 0.0};
 }
 
 // tp_alloc of both types, which only object.__new__ calls: it refuses unless the type

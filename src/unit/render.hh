@@ -12,6 +12,8 @@ namespace quarmel::unit {
 std::string number_text(double value);
 void append_number_text(std::string& out, double value);
 
+// In LaTeX, symbols outside ASCII and the micro prefix's "u" are TeX commands (\Omega,
+// {}^{\circ}C, \mu m), so every catalogue unit's LaTeX is ASCII; parts sort by their symbols.
 std::string as_string(const UnitCollection& c);              // [kg.m2/s2]
 std::string as_latex(const UnitCollection& c);               // \mathrm{\frac{kg~m^2}{s^2}}
 std::string as_descriptive_string(const UnitCollection& c);  // [kilogram.meter2/second2]

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "catalogue/lookup.hh"
+#include "catalogue/tables.hh"
 #include "unit/render.hh"
 
 namespace quarmel::unit {
@@ -93,8 +97,8 @@ std::vector<RenderCase> render_cases() {
        "[kelvin10.meter9/ampere2.second12]"},
       {"non-finite exponents are grouped too", {{kMeter, inf}, {kSecond, -inf}},
        "[minf/sinf]", "\\mathrm{\\frac{m^{inf}}{s^{inf}}}", "[meterinf/secondinf]"},
-      {"non-ASCII after ASCII, unescaped", {{ohm(), 1}, {kMeter, 1}, {celsius(), -1}},
-       "[m.Ω/°C]", "\\mathrm{\\frac{m~Ω}{°C}}", "[meter.ohm/celsius]"},
+      {"non-ASCII after ASCII, as TeX commands", {{ohm(), 1}, {kMeter, 1}, {celsius(), -1}},
+       "[m.Ω/°C]", "\\mathrm{\\frac{m~\\Omega}{{}^{\\circ}C}}", "[meter.ohm/celsius]"},
   };
   // clang-format on
 }
@@ -158,6 +162,95 @@ TEST(Render, ManyUnitsAreJoinedInOrder) {
   }
   const UnitCollection u = UnitCollection::from_single_unit_hashmap(std::move(map));
   EXPECT_EQ(as_string(u), "[" + expected_num + "/" + expected_den + "]");
+}
+
+// The LaTeX form spells every character outside ASCII as a TeX command, and writes the
+// micro prefix's "u" as \mu; the order of the parts stays that of the symbols.
+struct LatexSymbolCase {
+  const char* what;
+  const char* name;
+  const char* symbol;
+  double exponent;
+  std::string latex;
+};
+
+TEST(Render, LatexSpellsSymbolsAsCommands) {
+  // clang-format off
+  const std::vector<LatexSymbolCase> cases = {
+      {"micro prefix", "micrometer", "um", 1, "\\mathrm{\\mu m}"},
+      {"micro prefix, squared", "microgram", "ug", 2, "\\mathrm{\\mu g^2}"},
+      {"micro prefix before a command", "microohm", "uΩ", 1, "\\mathrm{\\mu\\Omega}"},
+      {"a u that is no prefix", "unit u", "uu", 1, "\\mathrm{uu}"},
+      {"a micro name without the u", "microfoo", "mf", 1, "\\mathrm{mf}"},
+      {"a lone u", "microscopic", "u", 1, "\\mathrm{u}"},
+      {"ohm sign", "ohm sign", "\u2126", 1, "\\mathrm{\\Omega}"},
+      {"kilo-ohm", "kiloohm", "kΩ", 3, "\\mathrm{k\\Omega^3}"},
+      {"degree Celsius", "degree Celsius", "°C", 1, "\\mathrm{{}^{\\circ}C}"},
+      {"degree Celsius, squared", "degree Celsius", "°C", 2, "\\mathrm{{}^{\\circ}C^2}"},
+      {"angle degree", "degree (angle)", "°", 1, "\\mathrm{{}^{\\circ}}"},
+      {"angle degree, squared: grouped", "degree (angle)", "°", 2, "\\mathrm{{{}^{\\circ}}^2}"},
+      {"angle degree, long exponent", "degree (angle)", "°", 12,
+       "\\mathrm{{{}^{\\circ}}^{12}}"},
+      {"angstrom letter", "angstrom", "Å", 1, "\\mathrm{\\mathring{A}}"},
+      {"angstrom sign", "angstrom sign", "\u212B", 2, "\\mathrm{\\mathring{A}^2}"},
+      {"cent", "cent", "¢", 1, "\\mathrm{\\cent}"},
+      {"cent before a letter", "cent-x", "¢x", 1, "\\mathrm{\\cent x}"},
+      {"micro sign", "micro sign", "µs", 1, "\\mathrm{\\mu s}"},
+      {"greek small", "lambda unit", "λx", 1, "\\mathrm{\\lambda x}"},
+      {"greek capital", "sigma unit", "Σ", 1, "\\mathrm{\\Sigma}"},
+      {"no command: copied", "snowman", "☃", 1, "\\mathrm{☃}"},
+      {"copied after a command, spaced", "micro snowman", "u☃", 1, "\\mathrm{\\mu ☃}"},
+      {"escaped ASCII beside a command", "percent ohm", "%Ω", 1, "\\mathrm{\\%\\Omega}"},
+  };
+  // clang-format on
+  for (const LatexSymbolCase& c : cases) {
+    const SingleUnit u = SingleUnit::make(c.name, c.symbol, 0.0, 1.0, Dimensions{});
+    EXPECT_EQ(as_latex(collection({{u, c.exponent}})), c.latex) << c.what;
+    EXPECT_EQ(as_string(collection({{u, c.exponent}})).find('\\'), std::string::npos) << c.what;
+  }
+}
+
+// Parts sort by their symbols as before, not by the commands that spell them: "\Omega" would
+// sort before "m" by its backslash, the symbol Ω after it.
+TEST(Render, LatexOrderFollowsTheSymbols) {
+  const SingleUnit micro = SingleUnit::make("micrometer", "um", 0.0, 1.0, Dimensions{});
+  const UnitCollection u = collection({{ohm(), 1}, {micro, 1}, {kMeter, 1}, {kSecond, -1}});
+  EXPECT_EQ(as_string(u), "[m.um.Ω/s]");
+  EXPECT_EQ(as_latex(u), "\\mathrm{\\frac{m~\\mu m~\\Omega}{s}}");
+}
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Every catalogue unit, bare and with every prefix that reads on it, gives pure ASCII LaTeX.
+TEST(Render, EveryCatalogueLatexIsAscii) {
+  std::vector<SingleUnit> units;
+  for (const UnitDef& d : unit_defs::kBaseUnits) units.push_back(SingleUnit::from_static(d));
+  for (const UnitDef& d : unit_defs::kUnitTable) units.push_back(SingleUnit::from_static(d));
+  const std::size_t bare = units.size();
+  for (std::size_t i = 0; i < bare; ++i) {
+    for (const unit_defs::PrefixDef& p : unit_defs::kPrefixes) {
+      const std::string name = std::string(p.name) + std::string(units[i].name());
+      if (std::optional<SingleUnit> found = unit_defs::search_for_unit_name(name))
+        units.push_back(*found);
+    }
+  }
+  ASSERT_GT(units.size(), bare * 10);
+  int non_ascii_symbols = 0;
+  for (const SingleUnit& u : units) {
+    non_ascii_symbols += is_ascii(u.symbol()) ? 0 : 1;
+    for (const double e : {1.0, 2.0, -1.0, -12.0, 0.5}) {
+      const std::string latex = as_latex(collection({{u, e}, {kMeter, 1}}));
+      EXPECT_TRUE(is_ascii(latex)) << u.name() << ": " << latex;
+    }
+  }
+  EXPECT_GT(non_ascii_symbols, 0);  // the scan did meet the symbols it is about
+  EXPECT_EQ(as_latex(collection({{*unit_defs::search_for_unit_name("micrometer"), 1}})),
+            "\\mathrm{\\mu m}");
+  EXPECT_EQ(as_latex(collection({{*unit_defs::search_for_unit_name("kΩ"), 1}})),
+            "\\mathrm{k\\Omega}");
 }
 
 }  // namespace

@@ -418,6 +418,8 @@ inline constexpr char kLatex[] = R"doc(The quantity as LaTeX math text.
 
 The quantity is first normalised in place, as printing does; the unit is
 then written as held, without the full simplification str() applies.
+Symbols outside ASCII are TeX commands (\Omega, {}^{\circ}C, \mathring{A})
+and the micro prefix is \mu, so the text renders in LaTeX and mathtext.
 
 Returns:
     str: the number text, "~" and the unit in \mathrm{...}.
@@ -428,6 +430,8 @@ Raises:
 Example:
     >>> (9.81 * Quarmel.unit("m/s2")).latex()
     '9.81~\\mathrm{\\frac{m}{s^2}}'
+    >>> (21.5 * Quarmel.unit("°C")).latex()
+    '21.5~\\mathrm{{}^{\\circ}C}'
 )doc";
 
 inline constexpr char kFormat[] = R"doc(format(q, spec) and f"{q:spec}": the number formatted as a float.
