@@ -1,6 +1,7 @@
 // Choosing a prefix: find the unit's unprefixed root, then the power of 1000 that fits.
 #include "quantity/compact.hh"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -28,11 +29,15 @@ bool is_decimal_prefix(const defs::PrefixDef& p) noexcept {
   return !p.name.ends_with("bi") && p.name != "myria";
 }
 
-// 1000^k for k in [-10, 10], k != 0: the prefixes a result may take.
+// 1000^k for k in [-10, 10], k != 0: the prefixes a result may take. The same literals as
+// the prefix table's, so the comparison is exact.
+constexpr std::array<double, 20> kThousands = {1e3,   1e6,   1e9,   1e12,  1e15,  1e18, 1e21,
+                                               1e24,  1e27,  1e30,  1e-3,  1e-6,  1e-9, 1e-12,
+                                               1e-15, 1e-18, 1e-21, 1e-24, 1e-27, 1e-30};
+
 bool is_thousands_prefix(const defs::PrefixDef& p) noexcept {
   if (!is_decimal_prefix(p)) return false;
-  const double k = std::log10(p.factor) / 3.0;
-  return k == std::round(k);
+  return std::find(kThousands.begin(), kThousands.end(), p.factor) != kThousands.end();
 }
 
 struct Root {

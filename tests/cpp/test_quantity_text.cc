@@ -122,6 +122,16 @@ TEST(Compact, PicksThePowerOfAThousandThatFits) {
       {1500, "g", "kg"}, {0.001, "kg", "g"},     {150, "cm", "m"}, {-2.5e7, "W", "MW"},
       {3e35, "m", "Qm"}, {3e-35, "m", "qm"},     {1e4, "Ω", "kΩ"}, {0.25, "L", "mL"},
   };
+  // Every power of 1000 is a rung: 5 x 1000^k metres is 5 of the k-th prefix.
+  const char* const rungs[] = {"qm", "rm", "ym", "zm", "am", "fm", "pm", "nm", "um", "mm", "m",
+                               "km", "Mm", "Gm", "Tm", "Pm", "Em", "Zm", "Ym", "Rm", "Qm"};
+  for (int k = -10; k <= 10; ++k) {
+    const QuarmelRecord q = of(5.0 * std::pow(1000.0, k), "m");
+    auto compact = quantity::to_compact(q);
+    EXPECT_EQ(unit::as_string(*compact->unit), "[" + std::string(rungs[k + 10]) + "]") << k;
+    EXPECT_GE(std::fabs(compact->value), 1.0) << k;
+    EXPECT_LT(std::fabs(compact->value), 1000.0) << k;
+  }
   for (const Case& c : cases) {
     const QuarmelRecord q = of(c.value, c.unit);
     auto compact = quantity::to_compact(q);

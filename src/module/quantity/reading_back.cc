@@ -56,9 +56,10 @@ PyType_Slot kAttributeSlots[] = {
     {0, nullptr},
 };
 
-PyType_Spec kAttributeSpec = {"quarmel.unit_attribute", sizeof(UnitAttribute), 0,
-                              Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION,
-                              kAttributeSlots};
+PyType_Spec kAttributeSpec = {
+    "quarmel.unit_attribute", sizeof(UnitAttribute), 0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE,
+    kAttributeSlots};
 
 // The dimension vector of what `is_compatible` is given: a QuarmelArray's unit, or the
 // operand a Quarmel operation would make of it (a quantity, a number, a unit text).
