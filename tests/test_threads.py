@@ -397,6 +397,11 @@ def stress_operations():
         "la*2": lambda: la * 2, "2*la": lambda: 2 * la, "la*lb": lambda: la * lb,
         "a*la": lambda: a * la, "la*a": lambda: la * a, "la==lb": lambda: la == lb,
         "la<lb": lambda: la < lb, "str la": lambda: str(la), "la in Np": lambda: la.as_unit(neper),
+        "a.unit": lambda: a.unit, "c.value": lambda: c.value, "d.kind": lambda: d.kind,
+        "a dims": lambda: a.dimensionality, "c ok d": lambda: c.is_compatible(d),
+        "c==la": lambda: c == la, "a!=c": lambda: a != c, "0+c": lambda: 0 + c,
+        "d-0": lambda: d - 0.0, "sum": lambda: sum([c, d]), "compact c": lambda: c.to_compact(),
+        "parse": lambda: Quarmel.parse("55 mi/hr"), "N m": lambda: c * "N m",
     }
     return [a, b, c, d, la, lb, neper], calls
 
