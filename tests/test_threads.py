@@ -236,9 +236,11 @@ def race_against_exclusive_holder(q, probe, wanted, seconds=10.0):
 
 @needs_free_threading
 @pytest.mark.parametrize("probe", [float, bool, lambda q: q.as_number("m5.ft5"), lambda q: q == q,
-                                   lambda q: q.as_base_units(), pickle.dumps, copy.copy],
+                                   lambda q: q.as_base_units(), pickle.dumps, copy.copy,
+                                   lambda q: q.unit, lambda q: q.value, lambda q: q.kind,
+                                   lambda q: q.to_compact()],
                          ids=["float", "bool", "as_number", "eq", "as_base_units", "pickle",
-                              "copy"])
+                              "copy", "unit", "value", "kind", "to_compact"])
 def test_shared_access_is_refused_while_another_thread_prints(probe):
     q = slow_to_print()
     messages = race_against_exclusive_holder(q, probe, EXCLUSIVE_HELD)
