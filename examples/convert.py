@@ -5,34 +5,20 @@
     python3 examples/convert.py --latex "9.81 m/s2" "ft/s2"
     python3 examples/convert.py --words "100 degree Celsius" "°F"
 
-The quantity is an optional number followed by a unit expression (a missing number is 1);
-the target is a unit expression. An unknown unit or an incompatible target prints one line
+The quantity is read by Quarmel.parse: an optional decimal number followed by a unit
+expression (a missing number is 1, a missing unit leaves a plain number); the target is a
+unit expression. An unknown unit or an incompatible target prints one line
 on standard error and exits with status 1.
 """
 
 import argparse
-import re
 import sys
 
 from quarmel import Quarmel
 
-# A leading decimal number (as float() reads it), then the unit expression.
-QUANTITY = re.compile(
-    r"\s*(?P<number>[+-]?(?:(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?|inf(?:inity)?|nan))?"
-    r"\s*(?P<unit>.*?)\s*$",
-    re.IGNORECASE | re.DOTALL,
-)
-
-
-def parse_quantity(text):
-    match = QUANTITY.fullmatch(text)
-    number = float(match["number"]) if match["number"] else 1.0
-    unit = match["unit"]
-    return Quarmel.empty() * number if unit == "" else Quarmel.unit(unit) * number
-
 
 def convert(quantity, target, form):
-    result = parse_quantity(quantity).as_unit(target)
+    result = Quarmel.parse(quantity).as_unit(target)
     if form == "latex":
         return result.latex()
     if form == "words":

@@ -141,7 +141,7 @@ def test_nearly_cancelling_fractional_powers_are_dimensionless():
      "[m0.6] and [m0.5] are not compatible"),
     (lambda: (Quarmel.unit("m") ** 0.6).as_unit(Quarmel.unit("m") ** 0.6000001),
      "[m0.6] and [m0.6000001] are not compatible"),
-    (lambda: Quarmel.unit("m") ** 0.6 == Quarmel.unit("m") ** 0.61,
+    (lambda: Quarmel.unit("m") ** 0.6 < Quarmel.unit("m") ** 0.61,
      "[m0.61] and [m0.6] are not compatible"),
 ])
 def test_fractional_powers_that_really_differ_stay_incompatible(build, message):

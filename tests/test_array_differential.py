@@ -136,6 +136,12 @@ def element(template, value):
     return Quarmel._reconstruct(template[:2] + (bits_of(value),) + template[3:])
 
 
+class NdarrayElement(float):
+    """An element of a plain ndarray, as the scalar operation gets it: its float, but not
+    Python's plain zero, which adds to a quantity of any dimension where an array of numbers
+    (zeros among them) does not."""
+
+
 class Elements:
     """The elements of one operand broadcast to the result's shape, as scalars: Quarmel
     for a QuarmelArray, float for an ndarray, the object itself for a single operand."""
@@ -148,8 +154,8 @@ class Elements:
             self.probe = lambda: element(template, 1.0)
         elif isinstance(operand, np.ndarray):
             values = np.broadcast_to(operand.astype(np.float64), shape).ravel()
-            self.get = lambda k: float(values[k])
-            self.probe = lambda: 1.0
+            self.get = lambda k: NdarrayElement(values[k])
+            self.probe = lambda: NdarrayElement(1.0)
         else:
             self.get = lambda k: operand
             self.probe = lambda: operand

@@ -15,7 +15,7 @@ SLOT_WRAPPER = type(object.__dict__["__str__"])
 METHODS = sorted(name for name, member in vars(QuarmelArray).items()
                  if callable(member) and type(member) is not SLOT_WRAPPER and name != "__new__")
 PUBLIC = [name for name in METHODS if not name.startswith("_")]
-ATTRIBUTES = ["value", "unit", "shape", "ndim", "size", "dtype"]
+ATTRIBUTES = ["value", "unit", "dimensionality", "kind", "shape", "ndim", "size", "dtype"]
 
 
 def run_examples(doc, name):

@@ -368,10 +368,12 @@ def test_quarmel_compares_with_arrays_as_self():
         q < arr([1.0], "s")[0]
     assert str(array_error.value) == str(scalar_error.value)
     with pytest.raises(TypeError) as plain_error:
-        q == np.array([1.0, 2.0])
+        q < np.array([1.0, 2.0])
     with pytest.raises(TypeError) as scalar_plain_error:
-        q == 1.0
+        q < 1.0
     assert str(plain_error.value) == str(scalar_plain_error.value)
+    # Unequal across dimensions, as the scalar is.
+    assert (q == np.array([1.0, 2.0])).tolist() == [q == 1.0, q == 2.0] == [False, False]
     assert (arr([2.0], None)[0] == np.array([1.0, 2.0])).tolist() == [False, True]
 
 

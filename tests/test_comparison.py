@@ -65,18 +65,43 @@ def test_nan_compares_false_except_not_equal(op):
     assert OPS[op](qty(1, "m"), q) is (op == "!=")
 
 
-@pytest.mark.parametrize("op", list(OPS))
-@pytest.mark.parametrize("left, right, message", [
+DIFFERENT_DIMENSIONS = [
     (lambda: qty(1, "m"), lambda: qty(1, "s"), "[s] and [m] are not compatible"),
     (lambda: qty(1, "m"), lambda: 1, "[] and [m] are not compatible"),
     (lambda: 1, lambda: qty(1, "m"), "[] and [m] are not compatible"),
+    (lambda: qty(0, "m"), lambda: 0, "[] and [m] are not compatible"),
     (lambda: qty(1, "m"), lambda: "s", "[s] and [m] are not compatible"),
     (lambda: qty(1, "m"), lambda: LogQuarmel.unit("B"), "[] and [m] are not compatible"),
     (lambda: LogQuarmel.unit("B"), lambda: qty(1, "m"), "[] and [m] are not compatible"),
-], ids=["m-s", "m-int", "int-m", "m-text-s", "m-log", "log-m"])
-def test_different_dimensions_raise_with_the_other_unit_first(op, left, right, message):
+    (lambda: qty(math.nan, "m"), lambda: qty(math.nan, "s"), "[s] and [m] are not compatible"),
+]
+DIFFERENT_IDS = ["m-s", "m-int", "int-m", "zero-m-int", "m-text-s", "m-log", "log-m", "nan"]
+
+
+@pytest.mark.parametrize("op", ["<", "<=", ">", ">="])
+@pytest.mark.parametrize("left, right, message", DIFFERENT_DIMENSIONS, ids=DIFFERENT_IDS)
+def test_ordering_different_dimensions_raises_with_the_other_unit_first(op, left, right, message):
     exc = raises_exactly(TypeError, message, OPS[op], left(), right())
     assert notes_of(exc) == []
+
+
+@pytest.mark.parametrize("left, right, message", DIFFERENT_DIMENSIONS, ids=DIFFERENT_IDS)
+def test_quantities_of_different_dimensions_are_unequal(left, right, message):
+    # Not equal rather than an error, so that containers can hold mixed quantities.
+    assert (left() == right()) is False
+    assert (left() != right()) is True
+
+
+def test_mixed_quantities_work_in_containers():
+    metre, second, kelvin = qty(1, "m"), qty(1, "s"), qty(1, "K")
+    mixed = [metre, second, 3, "text", None]
+    assert second in mixed
+    assert kelvin not in mixed
+    assert mixed.index(second) == 1
+    assert mixed.count(qty(100, "cm")) == 1
+    assert qty(1000, "mm") in mixed
+    assert [metre, second] != [second, metre]
+    assert (metre, second) == (qty(100, "cm"), qty(1, "s"))
 
 
 @pytest.mark.parametrize("other", ["wombats", None, [1, 2], object()])

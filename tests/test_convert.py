@@ -34,7 +34,7 @@ CASES = [
     (["-1.5e3 m", "km"], lambda: str((Quarmel.unit("m") * -1500.0).as_unit("km"))),
     (["mi", "ft"], lambda: str(Quarmel.unit("mi").as_unit("ft"))),
     (["  2.5   kg.m2/s2 ", "J"], lambda: str((Quarmel.unit("kg.m2/s2") * 2.5).as_unit("J"))),
-    (["nan m", "km"], lambda: str((Quarmel.unit("m") * float("nan")).as_unit("km"))),
+    (["3m", "ft"], lambda: str((Quarmel.unit("m") * 3).as_unit("ft"))),
     (["--latex", "2 m2", "ft2"], lambda: (Quarmel.unit("m2") * 2).as_unit("ft2").latex()),
 ]
 
@@ -51,6 +51,8 @@ ERRORS = [
     (["--words", "3 kg", "m/s"], "convert.py: [kg] and [m/s] are not compatible"),
     (["3", "m"], "convert.py: [] and [m] are not compatible"),
     (["1 m/s/s", "m"], "convert.py: Unit m/s/s not found"),
+    # Quarmel.parse reads decimal numbers only.
+    (["nan m", "km"], "convert.py: Unit nan m not found"),
 ]
 
 

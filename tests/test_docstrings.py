@@ -14,18 +14,21 @@ from quarmel import LevelQuarmel, LogQuarmel, Quarmel
 
 # The signatures as they were before the methods had any description: (name, text signature,
 # inspect's signature on the class, inspect's signature on an instance), in table order.
+# Read from an instance, `unit` is the quantity's unit (None: no signature there).
 QUARMEL_SIGNATURES = [
-    ('unit', '($cls, unit_name_or_symbol)', '(unit_name_or_symbol)',
-     '(unit_name_or_symbol)'),
+    ('unit', '($cls, unit_name_or_symbol)', '(unit_name_or_symbol)', None),
     ('constant', '($cls, constant_name)', '(constant_name)', '(constant_name)'),
+    ('parse', '($cls, text)', '(text)', '(text)'),
     ('empty', '($cls)', '()', '()'),
     ('custom', '($cls, name, abbr, definition)', '(name, abbr, definition)',
      '(name, abbr, definition)'),
     ('as_unit', '($self, other)', '(self, /, other)', '(other)'),
+    ('is_compatible', '($self, other)', '(self, /, other)', '(other)'),
     ('as_number', '($self, other=None, scale=False)', '(self, /, other=None, scale=False)',
      '(other=None, scale=False)'),
     ('as_unitless', '($self)', '(self, /)', '()'),
     ('as_base_units', '($self)', '(self, /)', '()'),
+    ('to_compact', '($self)', '(self, /)', '()'),
     ('round_sfig', '($self, n_sig_figs)', '(self, /, n_sig_figs)', '(n_sig_figs)'),
     ('simplify', '($self)', '(self, /)', '()'),
     ('simplify_inplace', '($self)', '(self, /)', '()'),
@@ -123,7 +126,8 @@ def test_signatures_are_unchanged_by_the_descriptions(cls, name, text, on_class,
     method = getattr(cls, name)
     assert method.__text_signature__ == text
     assert str(inspect.signature(method)) == on_class
-    assert str(inspect.signature(getattr(instance_of(cls), name))) == on_instance
+    if on_instance is not None:
+        assert str(inspect.signature(getattr(instance_of(cls), name))) == on_instance
     # The description follows the signature; none of the signature leaks into it.
     assert method.__doc__.strip()
     assert not method.__doc__.startswith(name + "(")
@@ -134,8 +138,10 @@ def test_signatures_are_unchanged_by_the_descriptions(cls, name, text, on_class,
                                         (LogQuarmel, LOG_QUARMEL_SIGNATURES),
                                         (LevelQuarmel, LEVEL_QUARMEL_SIGNATURES)])
 def test_the_table_lists_every_method_of_the_class(cls, table):
+    # Read through the class, as a user reads them: `unit` is stored as an attribute that
+    # gives the class method there.
     methods = [k for k, v in vars(cls).items()
-               if callable(v) and type(v) is not SLOT_WRAPPER]
+               if callable(getattr(cls, k)) and type(v) is not SLOT_WRAPPER]
     assert sorted(methods) == sorted(name for name, *_ in table)
 
 
@@ -179,3 +185,18 @@ def test_help_shows_the_signature_and_the_description():
     page = pydoc.render_doc(Quarmel.as_unit, renderer=pydoc.plaintext)
     assert "as_unit(self, /, other)" in page
     assert "TypeError: the dimensions differ" in page
+
+
+@pytest.mark.parametrize("name", ["value", "dimensionality", "kind"])
+def test_attributes_explain_themselves_with_an_example_that_runs(name):
+    doc = vars(Quarmel)[name].__doc__
+    assert doc.splitlines()[0].endswith(".")
+    failed, attempted = run_examples(doc, f"Quarmel.{name}")
+    assert attempted > 0
+    assert failed == 0
+
+
+def test_help_on_the_class_lists_unit_as_the_class_method():
+    page = pydoc.render_doc(Quarmel, renderer=pydoc.plaintext)
+    assert "unit(unit_name_or_symbol)" in page
+    assert "q.unit is that" in page

@@ -106,7 +106,7 @@ def test_failed_operation_leaves_the_object_unchanged_and_usable():
     q = Quarmel.unit("m/ft")
     before = snapshot(q)
     for call in (lambda: q.as_unit("s"), lambda: q.as_number("kg"), lambda: q + qty(1, "s"),
-                 lambda: q.as_unit([1]), lambda: q == qty(1, "s")):
+                 lambda: q.as_unit([1]), lambda: q < qty(1, "s")):
         with pytest.raises(TypeError):
             call()
         assert snapshot(q) == before

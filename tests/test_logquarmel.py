@@ -731,6 +731,8 @@ def test_mixed_comparisons_are_served_by_the_quarmel_side(expression, expected):
 
 
 def test_mixed_comparison_with_a_length_is_incompatible():
+    assert (B1 == qty(1.0, "m")) is False
+    assert (B1 != qty(1.0, "m")) is True
     with pytest.raises(TypeError) as excinfo:
-        B1 == qty(1.0, "m")
+        B1 < qty(1.0, "m")
     assert str(excinfo.value) == "[] and [m] are not compatible"

@@ -344,12 +344,15 @@ SHARED_METHODS = [
 QUARMEL_METHODS = [
     ("unit", "class", "($cls, unit_name_or_symbol)"),
     ("constant", "class", "($cls, constant_name)"),
+    ("parse", "class", "($cls, text)"),
     ("empty", "class", "($cls)"),
     ("custom", "class", "($cls, name, abbr, definition)"),
     ("as_unit", "instance", "($self, other)"),
+    ("is_compatible", "instance", "($self, other)"),
     ("as_number", "instance", "($self, other=None, scale=False)"),
     ("as_unitless", "instance", "($self)"),
     ("as_base_units", "instance", "($self)"),
+    ("to_compact", "instance", "($self)"),
     ("round_sfig", "instance", "($self, n_sig_figs)"),
     ("simplify", "instance", "($self)"),
     ("simplify_inplace", "instance", "($self)"),
@@ -395,6 +398,8 @@ def test_method_text_signature_and_a_description_below_it(cls, name, kind, text_
     assert method.__doc__ and not method.__doc__.startswith(name + "(")
     assert str(inspect.signature(method)) == expected_signature_text(kind, text_signature)
     instance = Quarmel.unit("m") if cls is Quarmel else LogQuarmel.unit("dB")
+    if (cls, name) == (Quarmel, "unit"):
+        return  # read from an instance, `unit` is the quantity's unit
     assert str(inspect.signature(getattr(instance, name))) == bound_signature_text(text_signature)
 
 
@@ -402,7 +407,15 @@ def test_method_text_signature_and_a_description_below_it(cls, name, kind, text_
                          ids=[f"{c.__name__}.{n}" for c, n, _, _ in ALL_METHODS])
 def test_method_kind_class_or_instance(cls, name, kind, text_signature):
     descriptor = vars(cls)[name]
-    if kind == "class":
+    if (cls, name) == (Quarmel, "unit"):
+        # An attribute that gives the class method, bound once to the class, on the class,
+        # and the quantity's unit on an instance.
+        assert type(descriptor).__name__ == "unit_attribute"
+        assert Quarmel.unit.__self__ is Quarmel
+        assert Quarmel.unit is Quarmel.unit
+        assert type(Quarmel.unit).__name__ == "builtin_function_or_method"
+        assert type(Quarmel.unit("m").unit) is Quarmel
+    elif kind == "class":
         # Stored already bound to the class (which cannot be subclassed): read from the
         # class or from an instance, it is that one object.
         assert type(descriptor).__name__ == "builtin_function_or_method"
@@ -414,14 +427,17 @@ def test_method_kind_class_or_instance(cls, name, kind, text_signature):
         assert type(descriptor).__name__ == "method_descriptor"
 
 
-CLASS_METHOD_NAMES = [(Quarmel, "unit"), (Quarmel, "constant"), (Quarmel, "empty"),
-                      (Quarmel, "custom"), (Quarmel, "_reconstruct"), (LogQuarmel, "unit")]
+CLASS_METHOD_NAMES = [(Quarmel, "unit"), (Quarmel, "constant"), (Quarmel, "parse"),
+                      (Quarmel, "empty"), (Quarmel, "custom"), (Quarmel, "_reconstruct"),
+                      (LogQuarmel, "unit")]
 
 
 @pytest.mark.parametrize("cls", [Quarmel, LogQuarmel])
 def test_no_class_method_is_left_as_a_descriptor(cls):
     bound = [name for name, value in vars(cls).items()
-             if type(value).__name__ == "builtin_function_or_method"]
+             if type(value).__name__ == "builtin_function_or_method"
+             or (type(value).__name__ == "unit_attribute"
+                 and type(getattr(cls, name)).__name__ == "builtin_function_or_method")]
     assert sorted(bound) == sorted(name for c, name in CLASS_METHOD_NAMES if c is cls)
     assert not [name for name, value in vars(cls).items()
                 if type(value).__name__ == "classmethod_descriptor"]
@@ -439,12 +455,13 @@ def test_class_method_keeps_what_a_bound_class_method_shows(cls, name):
     assert method.__reduce__() == (getattr, (cls, name))
 
 
+# Quarmel's `unit` is no such call: read from an instance it is the quantity's unit.
 INSTANCE_CALLS = [
-    (lambda k: k.unit("km/hr"), "Quarmel"),
-    (lambda k: k.unit(unit_name_or_symbol="kg.m2/s2"), "Quarmel"),
+    (lambda k: k.parse("km/hr"), "Quarmel"),
+    (lambda k: k.parse(text="3 kg.m2/s2"), "Quarmel"),
     (lambda k: k.constant("c"), "Quarmel"),
     (lambda k: k.empty(), "Quarmel"),
-    (lambda k: k.custom("smoot", "smt", 1.7018 * k.unit("m")), "Quarmel"),
+    (lambda k: k.custom("smoot", "smt", k.parse("1.7018 m")), "Quarmel"),
     (lambda k: k.unit("dB"), "LogQuarmel"),
 ]
 

@@ -592,3 +592,18 @@ def test_benchmark_runs_in_quick_mode():
     )
     assert done.returncode == 0, done.stderr
     assert any(line.startswith("| 1,000 |") for line in done.stdout.splitlines())
+
+
+@pytest.mark.parametrize("wanted, expected", [
+    ([Quarmel.parse("1 m"), Quarmel.parse("3 s")], [True, False, False]),
+    ([Quarmel.parse("0.002 km"), Quarmel.parse("5 kg")], [False, True, False]),
+    ([Quarmel.parse("3 s")], [False, False, False]),
+    ((Quarmel.parse("300 cm"),), [False, False, True]),
+    ([], [False, False, False]),
+])
+def test_isin_with_quantities_of_mixed_dimensions(wanted, expected):
+    # Quantities of another dimension match nothing, as == finds them unequal; the others match.
+    s = series([1.0, 2.0, 3.0], "m")
+    assert s.isin(wanted).tolist() == expected
+    objects = pd.Series(list(s), dtype=object)
+    assert objects.isin(wanted).tolist() == expected

@@ -154,13 +154,17 @@ class TestQuarmelExtension(base.ExtensionTests):
             divmod(pd.Series(data_for_twos), ser)
 
     def test_compare_scalar(self, data, comparison_op):
-        # pandas 3.0's version compares with the number 0, which counts as dimensionless and
-        # so raises the engine's TypeError against metres, as QuarmelArray's comparison does;
-        # pandas 3.1 compares with data[0], as here.
+        # pandas 3.0's version compares with the number 0, which counts as dimensionless: unequal
+        # to metres everywhere, and not to be ordered against them (the engine's TypeError), as
+        # QuarmelArray's comparison gives; pandas 3.1 compares with data[0], as here.
         ser = pd.Series(data)
         self._compare_other(ser, data, comparison_op, data[0])
-        with pytest.raises(TypeError, match="not compatible"):
-            comparison_op(ser, 0)
+        if comparison_op.__name__ in ("eq", "ne"):
+            result = comparison_op(ser, 0)
+            assert result.tolist() == [comparison_op.__name__ == "ne"] * len(ser)
+        else:
+            with pytest.raises(TypeError, match="not compatible"):
+                comparison_op(ser, 0)
 
     # --- reductions ---------------------------------------------------------------------------
     def _supports_reduction(self, ser, op_name):

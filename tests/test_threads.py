@@ -236,9 +236,11 @@ def race_against_exclusive_holder(q, probe, wanted, seconds=10.0):
 
 @needs_free_threading
 @pytest.mark.parametrize("probe", [float, bool, lambda q: q.as_number("m5.ft5"), lambda q: q == q,
-                                   lambda q: q.as_base_units(), pickle.dumps, copy.copy],
+                                   lambda q: q.as_base_units(), pickle.dumps, copy.copy,
+                                   lambda q: q.unit, lambda q: q.value, lambda q: q.kind,
+                                   lambda q: q.to_compact()],
                          ids=["float", "bool", "as_number", "eq", "as_base_units", "pickle",
-                              "copy"])
+                              "copy", "unit", "value", "kind", "to_compact"])
 def test_shared_access_is_refused_while_another_thread_prints(probe):
     q = slow_to_print()
     messages = race_against_exclusive_holder(q, probe, EXCLUSIVE_HELD)
@@ -397,6 +399,11 @@ def stress_operations():
         "la*2": lambda: la * 2, "2*la": lambda: 2 * la, "la*lb": lambda: la * lb,
         "a*la": lambda: a * la, "la*a": lambda: la * a, "la==lb": lambda: la == lb,
         "la<lb": lambda: la < lb, "str la": lambda: str(la), "la in Np": lambda: la.as_unit(neper),
+        "a.unit": lambda: a.unit, "c.value": lambda: c.value, "d.kind": lambda: d.kind,
+        "a dims": lambda: a.dimensionality, "c ok d": lambda: c.is_compatible(d),
+        "c==la": lambda: c == la, "a!=c": lambda: a != c, "0+c": lambda: 0 + c,
+        "d-0": lambda: d - 0.0, "sum": lambda: sum([c, d]), "compact c": lambda: c.to_compact(),
+        "parse": lambda: Quarmel.parse("55 mi/hr"), "N m": lambda: c * "N m",
     }
     return [a, b, c, d, la, lb, neper], calls
 

@@ -89,7 +89,9 @@ def test_mypy_rejects_misuse(tmp_path):
     code, out = mypy(tmp_path, "--strict", str(bad))
     assert code == 1
     assert 'expression has type "float", variable has type "Quarmel"' in out
-    assert 'Argument 1 to "unit" of "Quarmel" has incompatible type "int"; expected "str"' in out
+    # Quarmel.unit is the class method read through the class's `unit` attribute.
+    assert 'Argument 1 to "__call__" of "_UnitClassMethod" has incompatible type "int"; ' \
+           'expected "str"' in out
     assert 'No overload variant of "__add__" of "LogQuarmel" matches argument type "str"' in out
     assert 'expression has type "Quarmel", variable has type "float"' in out
     assert 'Argument 1 to "as_unit" of "LogQuarmel" has incompatible type "str"' in out

@@ -61,7 +61,8 @@ def test_every_way_of_passing_a_unit_text_reads_it_alike(text, meant):
 # Texts that raise, and the beginning of the note that says why.
 UNREADABLE = [
     ("m.foo", "'foo' is not a unit name or symbol; did you mean: ft, foot?"),
-    ("55 mi/hr", "'55 mi' is not a unit name or symbol (a unit text holds no number"),
+    ("55 mi/hr", "'55' is not a unit name or symbol (a unit text holds no number: multiply the "
+                 "unit by the number, or read both with Quarmel.parse)"),
     ("m.2", "'2' is not a unit name or symbol"),
     ("m/s/s", "more than one '/' in 'm/s/s'"),
     ("J/kg*K", "'*' after '/' in 'kg*K'"),
@@ -80,6 +81,84 @@ def test_a_text_that_cannot_be_read_raises_with_a_note(text, note):
     exc = raises_exactly(LookupError, f"Unit {text} not found", Quarmel.unit, text)
     assert len(notes_of(exc)) == 1
     assert notes_of(exc)[0].startswith(note)
+
+
+# White space between unit words multiplies them, where the text reads no other way.
+SPACED = [
+    ("N m", "N.m"),
+    ("kg m/s2", "kg.m/s2"),
+    ("J/(kg K)", "J/kg.K"),
+    ("kg m2/s2", "kg.m2/s2"),
+    ("W/(m2 K4)", "W/m2.K4"),
+    ("N  m", "N.m"),
+    ("N\tm", "N.m"),
+    ("N\u00a0m", "N.m"),
+    ("m s^-1", "m/s"),
+    ("kg m s^-2", "kg.m/s2"),
+    ("(kg K) m", "kg.K.m"),
+    ("(m/s) kg", "kg.m/s"),
+    ("kg m 2", "kg.m2"),
+    ("degree Celsius m", "°C.m"),
+    ("m degree Celsius", "m.°C"),
+    ("fl oz m", "fl oz.m"),
+    ("fl oz2 m", "m.fl oz2"),
+    ("N·m s", "N.m.s"),
+    ("kW hr", "kW.hr"),
+    ("meters seconds", "m.s"),
+    ("mol/(L s)", "mol/L.s"),
+    ("A s/(kg m)", "A.s/kg.m"),
+]
+
+
+@pytest.mark.parametrize("text, meant", SPACED)
+def test_a_space_between_unit_words_multiplies(text, meant):
+    assert same_unit(Quarmel.unit(text), Quarmel.unit(meant))
+
+
+# What reads as one name (or a name and its exponent) keeps that reading.
+AS_BEFORE = [
+    ("degree Celsius", "°C"),
+    ("fl oz", "fl oz"),
+    ("fluid ounce (imperial)", "fl oz (imp)"),
+    ("m 2", "m2"),
+    ("(m/s) 2", "m2/s2"),
+    ("m ^ 2", "m2"),
+    ("unified atomic mass unit", "amu"),
+    ("pounds per square inch", "psi"),
+]
+
+
+@pytest.mark.parametrize("text, meant", AS_BEFORE)
+def test_names_with_spaces_read_first(text, meant):
+    q = Quarmel.unit(text)
+    assert same_unit(q, Quarmel.unit(meant))
+
+
+@pytest.mark.parametrize("text, part", [
+    ("N mx", "mx"),
+    ("kg m/s wombat", "wombat"),
+    ("degree Celsus", "Celsus"),
+    ("J/(kg Kx)", "Kx"),
+])
+def test_an_unreadable_spaced_text_says_the_words_were_multiplied(text, part):
+    exc = raises_exactly(LookupError, f"Unit {text} not found", Quarmel.unit, text)
+    (note,) = notes_of(exc)
+    assert note.startswith(f"'{part}' is not a unit name or symbol")
+    assert "words apart multiply" in note
+
+
+def test_the_whole_name_is_suggested_for_a_misspelt_name_with_a_space():
+    exc = raises_exactly(LookupError, "Unit degree Celsus not found", Quarmel.unit,
+                         "degree Celsus")
+    assert "degree Celsius" in notes_of(exc)[0]
+
+
+def test_many_words_apart_read_in_bounded_time():
+    # Each word is looked up a bounded number of times, however many there are.
+    with pytest.raises(LookupError) as info:
+        Quarmel.unit("m " * 20000 + "wombat")
+    assert notes_of(info.value)[0].startswith("'wombat' is not a unit name or symbol")
+    assert Quarmel.unit("kg " * 20000) == Quarmel.unit("kg") ** 20000
 
 
 @pytest.mark.parametrize("use", [

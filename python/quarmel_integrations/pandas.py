@@ -476,6 +476,12 @@ class QuarmelExtensionArray(ExtensionArray):
         return self._simple_new(uniques, self._dtype)
 
     def isin(self, values) -> np.ndarray:
+        listed = isinstance(values, (list, tuple, set, frozenset))
+        if listed or (isinstance(values, np.ndarray) and values.dtype == object):
+            # A quantity of another dimension is unequal to every value of the column (as ==
+            # finds it): it matches nothing, and the others still match.
+            unit = self._dtype.unit
+            values = [v for v in values if not isinstance(v, Quarmel) or v.is_compatible(unit)]
         try:
             wanted = _quantities(values, self._dtype.unit).value
         except TypeError:

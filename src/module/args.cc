@@ -187,6 +187,13 @@ std::optional<std::int32_t> int32_argument(PyObject* o, const char* param) noexc
   return value;
 }
 
+bool is_plain_zero(PyObject* o) noexcept {
+  if (PyFloat_CheckExact(o)) return PyFloat_AS_DOUBLE(o) == 0.0;
+  if (!PyLong_CheckExact(o)) return false;
+  int overflow = 0;
+  return PyLong_AsLongAndOverflow(o, &overflow) == 0 && overflow == 0;
+}
+
 PyObject* compare_doubles(double a, double b, int op) noexcept {
   switch (op) {
     case Py_LT: return new_bool(a < b);

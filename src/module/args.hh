@@ -170,4 +170,20 @@ PyObject* unary_slot(PyObject* self) noexcept {
 // comparisons (NaN compares false except for !=).
 PyObject* compare_doubles(double a, double b, int op) noexcept;
 
+// Python's plain zero: the int 0 or the float 0.0 or -0.0 (not a bool, not a subclass, not a
+// NumPy number). It is what sum() starts from, so a sum or difference with a quantity of any
+// dimension takes it as zero of that quantity's unit.
+bool is_plain_zero(PyObject* o) noexcept;
+
+// Whether a failed comparison answers anyway: quantities of different dimensions are not
+// equal, so `==` gives False and `!=` True (containers, list.index and `in` rely on that),
+// while an ordering has no answer and raises the error. Null for the other failures and codes.
+template <class T>
+PyObject* equality_across_dimensions(const error::Result<T>& failed, int op) noexcept {
+  if (!failed.is_error() || failed.error().kind != error::Kind::IncompatibleUnits) return nullptr;
+  if (op == Py_EQ) return Py_NewRef(Py_False);
+  if (op == Py_NE) return Py_NewRef(Py_True);
+  return nullptr;
+}
+
 }  // namespace quarmel::module

@@ -43,12 +43,13 @@ int bind_class_methods(PyTypeObject* type) noexcept {
 // the others drop theirs, so every thread ends up with the same object. Kept out of
 // line: every new instance asks for its type, and only the first call creates it.
 [[gnu::noinline, gnu::cold]] PyTypeObject* create_type(std::atomic<PyTypeObject*>& slot,
-                                                       PyType_Spec* (*make_spec)()) noexcept {
+                                                       PyType_Spec* (*make_spec)(),
+                                                       int (*finish)(PyTypeObject*)) noexcept {
   PyType_Spec* spec = boundary([&] { return make_spec(); });
   if (!spec) return nullptr;
   PyTypeObject* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(spec));
   if (!type) return nullptr;
-  if (bind_class_methods(type) < 0) {
+  if (bind_class_methods(type) < 0 || (finish && finish(type) < 0)) {
     Py_DECREF(type);
     return nullptr;
   }
@@ -60,11 +61,11 @@ int bind_class_methods(PyTypeObject* type) noexcept {
   return type;
 }
 
-PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot,
-                            PyType_Spec* (*make_spec)()) noexcept {
+PyTypeObject* get_or_create(std::atomic<PyTypeObject*>& slot, PyType_Spec* (*make_spec)(),
+                            int (*finish)(PyTypeObject*) = nullptr) noexcept {
   PyTypeObject* type = slot.load(std::memory_order_acquire);
   if (type != nullptr) return type;
-  return create_type(slot, make_spec);
+  return create_type(slot, make_spec, finish);
 }
 
 // A tracer of object lifetimes (3.13 and newer) saw the cached instance die,
@@ -136,7 +137,7 @@ template PyObject* alloc_for_object_new<LogQuarmelObject>(PyTypeObject*, Py_ssiz
 template PyObject* alloc_for_object_new<LevelQuarmelObject>(PyTypeObject*, Py_ssize_t) noexcept;
 
 PyTypeObject* quarmel_type() noexcept {
-  return get_or_create(detail::quarmel_type, quantity::type_spec);
+  return get_or_create(detail::quarmel_type, quantity::type_spec, quantity::finish_type);
 }
 PyTypeObject* log_quarmel_type() noexcept {
   return get_or_create(detail::log_quarmel_type, logquantity::type_spec);

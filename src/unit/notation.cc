@@ -1,8 +1,11 @@
-// The wider notation for unit expressions: "m/s^2", "kg*m**2", "J/(kg.K)", "m²·s⁻¹", "s-2".
+// The wider notation for unit expressions: "m/s^2", "kg*m**2", "J/(kg.K)", "m²·s⁻¹", "s-2",
+// "N m".
 #include "unit/notation.hh"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <vector>
 
 #include "catalogue/lookup.hh"
 #include "unit/unicode.hh"
@@ -18,6 +21,10 @@ constexpr std::size_t kNone = std::string_view::npos;
 constexpr int kMaxDepth = 16;
 // Exponents are small numbers; longer digit runs are refused rather than read.
 constexpr std::size_t kMaxExponentDigits = 4;
+
+// The most words that one name of the catalogue is written with ("unified atomic mass unit"):
+// no longer run of words set apart by white space is looked up as one name.
+constexpr std::size_t kMaxWordsInName = 5;
 
 constexpr std::string_view kMiddleDot = "\u00b7";    // "m·s"
 constexpr std::string_view kDotOperator = "\u22c5";  // "m⋅s"
@@ -161,6 +168,54 @@ std::optional<SingleUnit> find_word(std::string_view word) {
   return search_word_forms(word);
 }
 
+// The index of the ")" that closes the "(" at the start of `text`, or kNone.
+std::size_t closing_parenthesis(std::string_view text) noexcept {
+  int level = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (text[pos] == '(') ++level;
+    if (text[pos] == ')' && --level == 0) return pos;
+  }
+  return kNone;
+}
+
+bool starts_with_white_space(std::string_view text) noexcept {
+  return !text.empty() && unicode::is_white_space(unicode::decode_utf8(text, 0).code_point);
+}
+
+// The terms of a factor: the runs of text between white space outside parentheses.
+std::vector<std::string_view> terms_of(std::string_view text) {
+  std::vector<std::string_view> terms;
+  std::size_t begin = kNone;
+  int level = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const unicode::Decoded d = unicode::decode_utf8(text, pos);
+    const bool apart = level == 0 && unicode::is_white_space(d.code_point);
+    if (d.code_point == U'(') ++level;
+    if (d.code_point == U')') --level;
+    if (apart && begin != kNone) {
+      terms.push_back(text.substr(begin, pos - begin));
+      begin = kNone;
+    } else if (!apart && begin == kNone) {
+      begin = pos;
+    }
+    pos += d.size;
+  }
+  if (begin != kNone) terms.push_back(text.substr(begin));
+  return terms;
+}
+
+bool has_terms_apart(std::string_view text) {
+  int level = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const unicode::Decoded d = unicode::decode_utf8(text, pos);
+    if (d.code_point == U'(') ++level;
+    if (d.code_point == U')') --level;
+    if (level == 0 && unicode::is_white_space(d.code_point)) return true;
+    pos += d.size;
+  }
+  return false;
+}
+
 class Reader {
  public:
   explicit Reader(NotationReading& out) : out_(out) {}
@@ -189,7 +244,7 @@ class Reader {
 
  private:
   bool fail(Unreadable::Why why, std::string_view part) {
-    out_.failure = {why, part};
+    out_.failure = {why, part, {}};
     return false;
   }
 
@@ -249,34 +304,90 @@ class Reader {
 
   bool factor(std::string_view text, int depth, UnitCollection& acc, bool divide) {
     if (text.empty() || text == "1") return true;
-    if (text.front() == '(') return group(text, depth, acc, divide);
-    if (auto unit = find_word(text)) {
-      apply(acc, UnitCollection::from_single_unit(*unit), divide);
+    if (text.front() == '(') {
+      // "(kg K) m": what follows the group apart from it is more terms, not its exponent.
+      const std::size_t close = closing_parenthesis(text);
+      if (close != kNone) {
+        const std::string_view after = text.substr(close + 1);
+        const std::string_view rest = trim_white_space(after);
+        if (!rest.empty() && starts_with_white_space(after) && !exponent_value(rest)) {
+          return terms_apart(text, depth, acc, divide);
+        }
+      }
+      return group(text, depth, acc, divide);
+    }
+    if (std::optional<UnitCollection> read = word_term(text, true)) {
+      apply(acc, *read, divide);
       return true;
     }
+    // Only a text that reads no other way has its terms read apart.
+    if (has_terms_apart(text)) return terms_apart(text, depth, acc, divide);
+    return false;
+  }
+
+  // A word, or a word and its exponent: the unit to the power. Nothing when it does not
+  // read; with `record`, the failure is recorded as the reading's.
+  std::optional<UnitCollection> word_term(std::string_view text, bool record) {
+    if (auto unit = find_word(text)) return UnitCollection::from_single_unit(*unit);
     const std::size_t at = exponent_start(text);
-    if (at == kNone) return fail(Unreadable::Why::Unit, text);
-    const std::string_view word = trim_white_space(text.substr(0, at));
-    if (word.empty()) return fail(Unreadable::Why::Unit, text);
+    const std::string_view word =
+        at == kNone ? std::string_view() : trim_white_space(text.substr(0, at));
+    if (word.empty()) {
+      if (record) fail(Unreadable::Why::Unit, text);
+      return std::nullopt;
+    }
     const std::optional<double> exponent = exponent_value(text.substr(at));
-    if (!exponent) return fail(Unreadable::Why::Exponent, text);
+    if (!exponent) {
+      if (record) fail(Unreadable::Why::Exponent, text);
+      return std::nullopt;
+    }
     const std::optional<SingleUnit> unit = find_word(word);
-    if (!unit) return fail(Unreadable::Why::Unit, word);
-    apply(acc, UnitCollection::from_single_unit(*unit).pow(*exponent), divide);
+    if (!unit) {
+      if (record) fail(Unreadable::Why::Unit, word);
+      return std::nullopt;
+    }
+    return UnitCollection::from_single_unit(*unit).pow(*exponent);
+  }
+
+  // The terms of a factor multiplied: from each term on, the longest run of terms that reads
+  // as one name (with its exponent) is taken, so names with spaces read as names. A group
+  // in parentheses is a term of its own, read once. Each term starts at most
+  // kMaxWordsInName lookups: the time stays linear in the text.
+  bool terms_apart(std::string_view text, int depth, UnitCollection& acc, bool divide) {
+    const std::vector<std::string_view> terms = terms_of(text);
+    const auto run = [&](std::size_t first, std::size_t count) {
+      const char* begin = terms[first].data();
+      const char* end = terms[first + count - 1].data() + terms[first + count - 1].size();
+      return std::string_view(begin, static_cast<std::size_t>(end - begin));
+    };
+    for (std::size_t i = 0; i < terms.size();) {
+      if (terms[i].front() == '(') {
+        if (!group(terms[i], depth, acc, divide)) return false;
+        if (stopped_) return true;
+        ++i;
+        continue;
+      }
+      std::size_t taken = 0;
+      const std::size_t longest = std::min(kMaxWordsInName, terms.size() - i);
+      for (std::size_t count = longest; count >= 1 && taken == 0; --count) {
+        if (std::optional<UnitCollection> read = word_term(run(i, count), count == 1)) {
+          apply(acc, *read, divide);
+          taken = count;
+        }
+      }
+      if (taken == 0) {
+        out_.failure.spaced = text;
+        return false;
+      }
+      if (stopped_) return true;
+      i += taken;
+    }
     return true;
   }
 
   // "(kg.K)", "(m/s)2", "(m/s)^-1".
   bool group(std::string_view text, int depth, UnitCollection& acc, bool divide) {
-    int level = 0;
-    std::size_t close = kNone;
-    for (std::size_t pos = 0; pos < text.size(); ++pos) {
-      if (text[pos] == '(') ++level;
-      if (text[pos] == ')' && --level == 0) {
-        close = pos;
-        break;
-      }
-    }
+    const std::size_t close = closing_parenthesis(text);
     if (close == kNone) return fail(Unreadable::Why::Parentheses, text);
     if (depth + 1 > kMaxDepth) return fail(Unreadable::Why::TooDeep, text);
     const std::string_view rest = trim_white_space(text.substr(close + 1));
@@ -314,7 +425,7 @@ NotationReading read_notation(std::string_view text) {
   Reader reader(out);
   if (!reader.expression(trimmed, 0, acc)) return out;
   if (acc.empty() && !reader.stopped()) {
-    out.failure = {Unreadable::Why::Nothing, trimmed};
+    out.failure = {Unreadable::Why::Nothing, trimmed, {}};
     return out;
   }
   out.unit = std::move(acc);

@@ -23,6 +23,9 @@ struct Unreadable {
   };
   Why why = Why::Nothing;
   std::string_view part;  // a view into the text that was read
+  // The factor whose words were read apart, as units multiplied ("N m"), when `part` is one
+  // of them: that text did not read as one name either. Empty otherwise.
+  std::string_view spaced;
 };
 
 struct NotationReading {
@@ -33,11 +36,16 @@ struct NotationReading {
 // Reads a unit expression written in the wider notation:
 //   expression := product ["/" product]
 //   product    := factor {("." | "*" | "·" | "⋅") factor}
-//   factor     := ("(" expression ")" | word) [exponent]
+//   factor     := term {white-space term}
+//   term       := ("(" expression ")" | word) [exponent]
 //   exponent   := ("^" | "**") number | digits with an optional sign | superscripts
 // where a number may be signed, decimal, or a fraction in parentheses ("^(1/2)"). A word is
 // anything the catalogue lookup finds, or one of its spelling variants (word_forms.hh).
-// White space around operators is ignored; "1" stands for nothing; the text before a "/" may
+// White space between two terms multiplies them ("N m", "kg m/s2", "J/(kg K)"), but only where
+// the factor does not read as it is: a name with spaces ("degree Celsius", "fl oz") reads as
+// that name, a word and an exponent set apart ("m 2") as before, and of the words the longest
+// run that reads as one name is taken first ("degree Celsius m"). White space around
+// operators is ignored; "1" stands for nothing; the text before a "/" may
 // be empty ("/s"), but no factor may be: "m*", "m..s" and "m/" are refused. After a "/" the factors
 // all divide (as in "J/kg.K"), but a "*" there is refused: it would read as a product in
 // most programming languages. Reading stops once the collection holds more than kMaxUnits

@@ -98,6 +98,28 @@ std::string quoted(std::string_view part) {
   return out.append("'");
 }
 
+// Words set apart by white space were read as units multiplied because together they named
+// nothing: the note says so, with the names nearest to the whole run.
+void append_spaced(std::string& note, std::string_view spaced) {
+  note.append(" (words apart multiply, as in 'N m'; ").append(quoted(spaced));
+  note.append(" is not one name either");
+  // A long run of words is no misspelt name: only a short one gets the nearest names.
+  if (spaced.size() > kMaxQuoted) {
+    note.append(")");
+    return;
+  }
+  const std::vector<std::string> near = unit_defs::closest_unit_words(spaced, 3);
+  if (!near.empty()) {
+    note.append(": did you mean ");
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      if (i > 0) note.append(", ");
+      note.append(near[i]);
+    }
+    note.append("?");
+  }
+  note.append(")");
+}
+
 }  // namespace
 
 namespace {
@@ -138,8 +160,12 @@ std::string explain_unreadable(std::string_view text) {
         }
         note.append("?");
       } else if (!f.part.empty() && f.part.front() >= '0' && f.part.front() <= '9') {
-        note.append(" (a unit text holds no number: multiply the unit by the number instead)");
+        note.append(
+            " (a unit text holds no number: multiply the unit by the number, or read both "
+            "with Quarmel.parse)");
+        return note;
       }
+      if (!f.spaced.empty()) append_spaced(note, f.spaced);
       return note;
     }
     case Unreadable::Why::Exponent:

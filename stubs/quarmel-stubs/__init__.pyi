@@ -2,7 +2,17 @@
 
 from collections.abc import Callable, Collection, Iterator, Sequence
 from types import EllipsisType
-from typing import Any, ClassVar, Never, SupportsIndex, TypeAlias, final, overload
+from typing import (
+    Any,
+    ClassVar,
+    Never,
+    Protocol,
+    SupportsIndex,
+    TypeAlias,
+    final,
+    overload,
+    type_check_only,
+)
 
 # NumPy for its types only: a stub is never executed, and quarmel needs NumPy at run time
 # only when QuarmelArray is used.
@@ -42,24 +52,54 @@ _ArrayKey: TypeAlias = slice | EllipsisType | None | _RealArray | list[Any]
 # Any index: those and tuples mixing them with integers.
 _Index: TypeAlias = _ElementIndex | _ArrayKey | tuple[SupportsIndex | _ArrayKey, ...]
 
+# Quarmel.unit as read from the class: the class method that reads a unit text.
+@type_check_only
+class _UnitClassMethod(Protocol):
+    def __call__(self, unit_name_or_symbol: str) -> Quarmel: ...
+
+# Quarmel's `unit`: the class method on the class (Quarmel.unit("m")), the quantity's own
+# unit (1 of it, as a Quarmel) on an instance (q.unit).
+@type_check_only
+class _UnitAttribute:
+    @overload
+    def __get__(self, instance: None, owner: type[Quarmel], /) -> _UnitClassMethod: ...
+    @overload
+    def __get__(self, instance: Quarmel, owner: type[Quarmel] | None = None, /) -> Quarmel: ...
+
 @final
 class Quarmel:
     """A 64-bit float value bound to a compound unit."""
 
     __hash__: ClassVar[None]  # type: ignore[assignment]
 
-    @classmethod
-    def unit(cls, unit_name_or_symbol: str) -> Quarmel: ...
+    unit: ClassVar[_UnitAttribute]
+    # The value in the quantity's own unit, as held (see unit).
+    @property
+    def value(self) -> float: ...
+    # What the unit measures over the base dimensions ("length/time").
+    @property
+    def dimensionality(self) -> str: ...
+    # The kind of quantity ("speed", "pressure"), or None where the table names none.
+    @property
+    def kind(self) -> str | None: ...
     @classmethod
     def constant(cls, constant_name: str) -> Quarmel: ...
+    # "55 mi/hr": a number and its unit; a number alone is dimensionless, a unit alone 1 of it.
+    @classmethod
+    def parse(cls, text: str) -> Quarmel: ...
     @classmethod
     def empty(cls) -> Quarmel: ...
     @classmethod
     def custom(cls, name: str, abbr: str, definition: _UnitOperand) -> Quarmel: ...
     def as_unit(self, other: _UnitOperand) -> Quarmel: ...
+    # Whether other has this quantity's dimension.
+    def is_compatible(self, other: _UnitOperand | QuarmelArray) -> bool: ...
     def as_number(self, other: _UnitOperand | None = None, scale: bool = False) -> float: ...
     def as_unitless(self) -> float: ...
     def as_base_units(self) -> Quarmel: ...
+    # In the SI prefix that puts the value between 1 and 1000 (1500 m as 1.5 km); other units
+    # come back as they are.
+    def to_compact(self) -> Quarmel: ...
     def round_sfig(self, n_sig_figs: int) -> Quarmel: ...
     def simplify(self) -> Quarmel: ...
     def simplify_inplace(self) -> None: ...
@@ -297,6 +337,13 @@ class QuarmelArray:
     # 1 of the array's unit.
     @property
     def unit(self) -> Quarmel: ...
+    # What the unit measures ("length/time"), and its kind ("speed") or None.
+    @property
+    def dimensionality(self) -> str: ...
+    @property
+    def kind(self) -> str | None: ...
+    # Whether other has the array's dimension.
+    def is_compatible(self, other: _UnitOperand | QuarmelArray) -> bool: ...
     @property
     def shape(self) -> tuple[int, ...]: ...
     @property

@@ -150,12 +150,35 @@ TEST(Notation, NotesSayWhatCannotBeRead) {
   EXPECT_EQ(note(""), "the unit text is empty");
   EXPECT_EQ(note("dB"), "'dB' is a logarithmic unit: LogQuarmel.unit reads it");
   EXPECT_EQ(note("55 mi/hr"),
-            "'55 mi' is not a unit name or symbol (a unit text holds no number: multiply the "
-            "unit by the number instead)");
+            "'55' is not a unit name or symbol (a unit text holds no number: multiply the "
+            "unit by the number, or read both with Quarmel.parse)");
+  EXPECT_EQ(note("N qwertzuiop"),
+            "'qwertzuiop' is not a unit name or symbol (words apart multiply, as in 'N m'; "
+            "'N qwertzuiop' is not one name either)");
+  EXPECT_TRUE(note("N mx").starts_with("'mx' is not a unit name or symbol; did you mean: "));
   EXPECT_EQ(note("m"), "");  // it reads
   // A long part is quoted in part, cut on a character boundary.
   const std::string long_word = "m." + std::string(63, 'x') + "é" + std::string(100, 'y');
   EXPECT_EQ(note(long_word), "'" + std::string(63, 'x') + "...' is not a unit name or symbol");
+}
+
+TEST(Notation, WhiteSpaceBetweenTermsMultiplies) {
+  check_all({
+      {"N m", Entries{{"newton", 1}, {"meter", 1}}},
+      {"kg m/s2", Entries{{"kilogram", 1}, {"meter", 1}, {"second", -2}}},
+      {"J/(kg K)", Entries{{"joule", 1}, {"kilogram", -1}, {"kelvin", -1}}},
+      {"(kg K) m", Entries{{"kilogram", 1}, {"kelvin", 1}, {"meter", 1}}},
+      {"kg m 2", Entries{{"kilogram", 1}, {"meter", 2}}},
+      {"degree Celsius m", Entries{{"degree Celsius", 1}, {"meter", 1}}},
+      {"m degree Celsius", Entries{{"degree Celsius", 1}, {"meter", 1}}},
+      {"fl oz2 m", Entries{{"fluid ounce", 2}, {"meter", 1}}},
+      // What read before reads the same: a name with spaces, a word and its exponent apart.
+      {"degree Celsius", Entries{{"degree Celsius", 1}}},
+      {"m 2", Entries{{"meter", 2}}},
+      {"(m/s) 2", Entries{{"meter", 2}, {"second", -2}}},
+      {"N mx", kNothing},
+      {"55 mi", kNothing},
+  });
 }
 
 TEST(Notation, DeepAndLongTextsStayBounded) {
@@ -169,6 +192,13 @@ TEST(Notation, DeepAndLongTextsStayBounded) {
   for (int i = 0; i < 100000; ++i) many += "m*";
   many += "m";
   EXPECT_EQ(read(many), (Entries{{"meter", 100001}}));
+
+  std::string spaced;
+  for (int i = 0; i < 100000; ++i) spaced += "m ";
+  EXPECT_EQ(read(spaced + "s"), (Entries{{"meter", 100000}, {"second", 1}}));
+  EXPECT_EQ(read(spaced + "wombat"), kNothing);
+  const std::string nested_spaced = std::string(15, '(') + "m s" + std::string(15, ')') + " kg";
+  EXPECT_EQ(read(nested_spaced), (Entries{{"meter", 1}, {"second", 1}, {"kilogram", 1}}));
 }
 
 TEST(Suggestions, NearestWordsByEditDistance) {

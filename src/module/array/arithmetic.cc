@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "catalogue/single_unit.hh"
 #include "module/args.hh"
 #include "module/array/evaluate.hh"
 #include "module/raise.hh"
@@ -155,6 +156,14 @@ int reflected(int op) noexcept {
   }
 }
 
+// A plain zero's operand takes the quantity's unit when the dimensions differ (its value,
+// ±0.0, stays), so that sums with a plain 0 work as they do for Quarmel.
+void zero_as_unit_of(const Operand& quantity, Operand& zero) {
+  if (!quantity.quantity) return;
+  if (unit::single_unit::same_dimensions(quantity.unit->dimensions, zero.unit->dimensions)) return;
+  zero.unit = quantity.unit;
+}
+
 template <BinaryOp op>
 PyObject* slot(PyObject* a, PyObject* b) noexcept {
   return slot_binary(op, a, b);
@@ -182,7 +191,22 @@ PyObject* compare(const Operand& left, const Operand& right, int op) noexcept {
     // Other converted into self's unit, as Quarmel compares: other's unit text first
     // in the error.
     auto c = core::plan_conversion(*other.unit, *self.unit);
-    if (!c) return raise_failure(c);
+    if (!c) {
+      Ref same = Ref::steal(equality_across_dimensions(c, code));
+      if (!same) return raise_failure(c);
+      if (!self.is_array() && !other.is_array()) return same.release();
+      // Every element differs in dimension: all False for ==, all True for !=, in the
+      // broadcast shape of the operands.
+      const unsigned char answer = same.get() == Py_True ? 1 : 0;
+      return evaluate2(self, other, NPY_BOOL,
+                       [&](In, In, Out r, std::size_t n) {
+                         for (std::size_t i = 0; i < n; ++i) {
+                           r.data[static_cast<std::ptrdiff_t>(i) * r.step] =
+                               static_cast<char>(answer);
+                         }
+                       })
+          .release();
+    }
     if (!self.is_array() && !other.is_array()) {
       return compare_doubles(self.value, (*c)(other.value), code);
     }
@@ -204,6 +228,11 @@ PyObject* slot_binary(BinaryOp op, PyObject* a, PyObject* b) noexcept {
     if (!left) return PyErr_Occurred() ? nullptr : new_not_implemented();
     auto right = slot_operand(b);
     if (!right) return PyErr_Occurred() ? nullptr : new_not_implemented();
+    if (op == BinaryOp::Add || op == BinaryOp::Subtract) {
+      // As for Quarmel: a plain zero is zero of the other operand's unit.
+      if (is_plain_zero(a)) zero_as_unit_of(*right, *left);
+      if (is_plain_zero(b)) zero_as_unit_of(*left, *right);
+    }
     return binary(op, *left, *right);
   });
 }

@@ -11,6 +11,7 @@
 #include "module/array/methods.hh"
 #include "module/array/operands.hh"
 #include "module/quantity/coercion.hh"
+#include "module/quantity/reading_back.hh"
 #include "module/records.hh"
 #include "quantity/conversion.hh"
 #include "unit/render.hh"
@@ -219,10 +220,23 @@ PyObject* get_imag(PyObject* self, void*) noexcept {
   });
 }
 
+PyObject* get_dimensionality(PyObject* self, void*) noexcept {
+  return boundary([&] { return quantity::dimension_text_of(*as_array(self)->unit); });
+}
+PyObject* get_kind(PyObject* self, void*) noexcept {
+  return boundary([&] { return quantity::kind_text_of(*as_array(self)->unit); });
+}
+
 PyGetSetDef kGetSet[] = {
     {"value", get_value, nullptr,
      "The float64 ndarray of the values, counted in the array's unit (not a copy).", nullptr},
     {"unit", get_unit, nullptr, "1 of the array's unit, as a Quarmel.", nullptr},
+    {"dimensionality", get_dimensionality, nullptr,
+     "What the array's unit measures over the base dimensions, as a str (\"length/time\"), "
+     "as for Quarmel.",
+     nullptr},
+    {"kind", get_kind, nullptr,
+     "The kind of quantity the unit measures (\"speed\"), or None, as for Quarmel.", nullptr},
     {"shape", get_shape, nullptr, "The shape of the array, as for ndarray.", nullptr},
     {"ndim", get_ndim, nullptr, "The number of dimensions.", nullptr},
     {"size", get_size, nullptr, "The number of elements.", nullptr},
@@ -348,6 +362,12 @@ constexpr Param kArrayParams[] = {{"dtype", "None"}, {"copy", "None"}};
 constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams, doc::kAsUnit};
 constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kAsNumberParams, doc::kAsNumber};
 constexpr MethodSpec kArray{kType, "__array__", Kind::Instance, kArrayParams, doc::kArray};
+constexpr MethodSpec kIsCompatible{kType, "is_compatible", Kind::Instance, kOtherParams,
+                                   doc::kIsCompatible};
+
+PyObject* is_compatible(ArrayObject* self, const Args& args) {
+  return quantity::compatible_with(*self->unit, args[0]);
+}
 
 PyObject* as_unit(ArrayObject* self, const Args& args) {
   auto target = unit_argument(args[0], "other");
@@ -428,6 +448,7 @@ std::vector<PyMethodDef> make_methods() {
       method_entry<kAsUnit, as_unit>(),
       method_entry<kAsNumber, as_number>(),
       method_entry<kArray, dunder_array>(),
+      method_entry<kIsCompatible, is_compatible>(),
   };
   add_quantity_methods(methods);
   add_ufunc_methods(methods);

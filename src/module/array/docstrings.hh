@@ -34,6 +34,16 @@ inline constexpr const char* kAsNumber =
     "    >>> QuarmelArray([1.0, 2.5], \"km\").as_number(\"m\")\n"
     "    array([1000., 2500.])\n";
 
+inline constexpr const char* kIsCompatible =
+    "Whether other has the array's dimension, as Quarmel.is_compatible tells.\n\n"
+    "Args:\n    other: a Quarmel, a QuarmelArray, a unit text, a LogQuarmel, a float or an int.\n\n"
+    "Returns:\n    bool: True when the dimensions are the same.\n\n"
+    "Raises:\n    LookupError: other is a text that names no unit.\n"
+    "    TypeError: other cannot be coerced into a unit.\n\n"
+    "Example:\n"
+    "    >>> QuarmelArray([1.0, 2.5], \"km\").is_compatible(\"mi\")\n"
+    "    True\n";
+
 inline constexpr const char* kArray =
     "The values as an ndarray, without the unit (np.asarray(a) calls this).\n\n"
     "With dtype=object the elements are Quarmels, each in the array's unit.\n\n"

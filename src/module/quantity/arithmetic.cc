@@ -1,6 +1,7 @@
 // Quarmel arithmetic: the number-protocol slots with their dispatch, division methods, exp/log.
 #include "module/array/arithmetic.hh"
 
+#include "catalogue/single_unit.hh"
 #include "module/quantity/coercion.hh"
 #include "module/quantity/methods.hh"
 #include "quantity/operations.hh"
@@ -13,17 +14,29 @@ using core::Side;
 
 using BinaryOp = core::Outcome (*)(const QuarmelRecord&, const QuarmelRecord&, Side);
 
-template <BinaryOp op>
+// A plain zero added to or taken from a quantity of another dimension counts as zero of
+// self's unit, so that 0 + q, q - 0 and sum(quantities) work. The zero keeps its sign
+// (0 - q is 0.0 - q's value, IEEE, so 0 - (0 m) is +0 m while -(0 m) is -0 m). Any other
+// number, and a dimensionless zero quantity, is left to the dimension check.
+void zero_as_self_unit(const QuarmelRecord& self, PyObject* object, QuarmelRecord& other) {
+  if (!module::is_plain_zero(object)) return;
+  if (unit::single_unit::same_dimensions(self.unit->dimensions, other.unit->dimensions)) return;
+  other = QuarmelRecord{self.unit, other.value};
+}
+
+template <BinaryOp op, bool zero_adds = false>
 PyObject* dispatch_scalar(PyObject* a, PyObject* b) noexcept {
   return module::two_sided<QuarmelObject, module::is_quarmel>(
       a, b,
       [](const QuarmelRecord& self, PyObject* other) {
         return module::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& o) {
+          if constexpr (zero_adds) zero_as_self_unit(self, other, o.quantity);
           return new_or_raise(op(self, o.quantity, Side::Left));
         });
       },
       [](PyObject* other, const QuarmelRecord& self) {
         return module::with_operand(quiet_unit_operand(other), [&](UnitCoercible&& o) {
+          if constexpr (zero_adds) zero_as_self_unit(self, other, o.quantity);
           return new_or_raise(op(self, o.quantity, Side::Right));
         });
       });
@@ -41,9 +54,9 @@ PyObject* or_array(PyObject* answer, module::array::BinaryOp op, PyObject* a,
   return module::array::slot_binary(op, a, b);
 }
 
-template <BinaryOp op, module::array::BinaryOp array_op>
+template <BinaryOp op, module::array::BinaryOp array_op, bool zero_adds = false>
 PyObject* dispatch(PyObject* a, PyObject* b) noexcept {
-  return or_array(dispatch_scalar<op>(a, b), array_op, a, b);
+  return or_array(dispatch_scalar<op, zero_adds>(a, b), array_op, a, b);
 }
 
 PyObject* division_method(QuarmelObject* self, const Args& args, Side side) {
@@ -65,10 +78,10 @@ PyObject* float_or_raise(const error::Result<double>& r) {
 }
 
 PyObject* nb_add(PyObject* a, PyObject* b) noexcept {
-  return dispatch<core::add, module::array::BinaryOp::Add>(a, b);
+  return dispatch<core::add, module::array::BinaryOp::Add, true>(a, b);
 }
 PyObject* nb_subtract(PyObject* a, PyObject* b) noexcept {
-  return dispatch<core::subtract, module::array::BinaryOp::Subtract>(a, b);
+  return dispatch<core::subtract, module::array::BinaryOp::Subtract, true>(a, b);
 }
 PyObject* nb_multiply(PyObject* a, PyObject* b) noexcept {
   return dispatch<core::multiply, module::array::BinaryOp::Multiply>(a, b);

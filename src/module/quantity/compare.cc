@@ -1,5 +1,5 @@
 // Quarmel rich comparison: the other operand converted into self's unit, then exact float
-// comparison.
+// comparison. Quantities of different dimensions are unequal; only an ordering of them raises.
 #include "module/array/arithmetic.hh"
 #include "module/brief_hold.hh"
 #include "module/quantity/coercion.hh"
@@ -19,7 +19,10 @@ PyObject* scalar_compare(PyObject* o, PyObject* other_object, int op) noexcept {
     if (auto answer = module::unless_usable(other)) return *answer;
     // Converting other into self's unit puts other's unit text first in the error.
     auto converted = core::converted_value(other.operand->quantity, *self->record.unit);
-    if (!converted) return module::raise_failure(converted);
+    if (!converted) {
+      if (PyObject* answer = module::equality_across_dimensions(converted, op)) return answer;
+      return module::raise_failure(converted);
+    }
     return module::compare_doubles(self->record.value, *converted, op);
   });
 }

@@ -2,6 +2,7 @@
 #include "module/quantity/coercion.hh"
 #include "module/quantity/methods.hh"
 #include "quantity/construction.hh"
+#include "quantity/quantity_text.hh"
 
 namespace quarmel::module::quantity {
 
@@ -9,6 +10,12 @@ PyObject* unit(PyObject*, const Args& args) {
   auto text = module::text_argument(args[0], "unit_name_or_symbol");
   if (!text) return nullptr;
   return new_or_raise(core::from_unit_text(*text));
+}
+
+PyObject* parse(PyObject*, const Args& args) {
+  auto text = module::text_argument(args[0], "text");
+  if (!text) return nullptr;
+  return new_or_raise(core::from_quantity_text(*text));
 }
 
 PyObject* empty(PyObject*) { return module::new_quarmel(QuarmelRecord{}); }

@@ -1,6 +1,8 @@
-// Quarmel.as_unit, as_number, as_unitless and as_base_units, and the results of simplify.
+// Quarmel.as_unit, as_number, as_unitless, as_base_units and to_compact, and the results of
+// simplify.
 #include "module/quantity/coercion.hh"
 #include "module/quantity/methods.hh"
+#include "quantity/compact.hh"
 #include "quantity/conversion.hh"
 
 namespace quarmel::module::quantity {
@@ -57,5 +59,7 @@ PyObject* as_base_units(QuarmelObject* self) {
 PyObject* new_quantity(QuarmelRecord&& record) { return module::new_quarmel(std::move(record)); }
 
 PyObject* new_none(error::Done) { return module::new_none(); }
+
+PyObject* to_compact(QuarmelObject* self) { return new_or_raise(core::to_compact(self->record)); }
 
 }  // namespace quarmel::module::quantity

@@ -45,11 +45,73 @@ Raises:
     UnicodeEncodeError: the text holds lone surrogates.
     ValueError: the unit would hold more than 1024 single units.
 
+Read from a quantity rather than from the class, q.unit is that
+quantity's unit instead: 1 of it, as a Quarmel (as QuarmelArray.unit).
+
 Example:
     >>> Quarmel.unit("km/hr")
     1 [km/hr]
     >>> 90 * Quarmel.unit("km/hr")
     90 [km/hr]
+    >>> (9.8 * Quarmel.unit("m/s2")).unit
+    1 [m/s2]
+)doc";
+
+inline constexpr char kValue[] = R"doc(The value as a float, counted in the quantity's own unit (see unit).
+
+Value and unit are read as the quantity holds them, as QuarmelArray's value and
+unit are: a quantity made by arithmetic is already in its normalised unit,
+while one made by Quarmel.unit() keeps the unit as written ("m/ft" is 1
+m/ft where str() shows 3.280839895013123 []) until printing or round()
+normalises it in place. q.value * q.unit equals q.
+
+>>> (90 * Quarmel.unit("km/hr")).value
+90.0)doc";
+
+inline constexpr char kDimensionality[] = R"doc(What the quantity measures, over the base dimensions, as a str.
+
+The names are currency, current, luminous_intensity, temperature, mass,
+length, substance and time; exponents other than 1 follow "^"; the
+dimensionless quantity gives "dimensionless".
+
+>>> (3 * Quarmel.unit("N")).dimensionality
+'mass*length/time^2'
+>>> Quarmel.unit("km/hr").dimensionality
+'length/time')doc";
+
+inline constexpr char kKind[] = R"doc(The kind of quantity its dimension is known as, or None.
+
+"speed", "pressure", "energy" and the like, from a table of common kinds;
+where several share a dimension (energy and torque), the commoner is named.
+
+>>> Quarmel.unit("mi/hr").kind
+'speed'
+>>> Quarmel.unit("psi").kind
+'pressure')doc";
+
+inline constexpr char kIsCompatible[] = R"doc(Whether other measures the same kind of thing: the same dimension.
+
+Compatible quantities can be added, compared by order and converted into
+each other's units; the values do not matter.
+
+Args:
+    other: a Quarmel, a QuarmelArray, a unit text, a LogQuarmel, a float
+        or an int (numbers and log quantities are dimensionless).
+
+Returns:
+    bool: True when the dimensions are the same.
+
+Raises:
+    LookupError: other is a text that names no unit (with a note, as for
+        Quarmel.unit()).
+    TypeError: other cannot be coerced into a unit (the note names 'other').
+    OverflowError: other is an int outside the 32-bit range.
+    RuntimeError: another thread holds the quantity exclusively.
+
+Example:
+    >>> speed = 55 * Quarmel.unit("mi/hr")
+    >>> speed.is_compatible("m/s"), speed.is_compatible(Quarmel.unit("kg"))
+    (True, False)
 )doc";
 
 inline constexpr char kConstant[] = R"doc(A physical constant by its name.
@@ -71,6 +133,40 @@ Raises:
 Example:
     >>> Quarmel.constant("c")
     299792458 [m/s]
+)doc";
+
+inline constexpr char kParse[] = R"doc(A quantity written as text: a number, then its unit.
+
+Reads "55 mi/hr", "-40 °F", "6.02214076e23 1/mol" or "1.5e-3 kg.m/s2": a
+decimal number ([+-]digits[.digits][e[+-]digits], nothing else: no "inf",
+"nan", "_" or hexadecimal), white space or not ("3m"), then a unit
+expression as Quarmel.unit() reads it. The value is the number in that unit
+as written. A number alone ("1e3") is a dimensionless quantity, and a unit
+alone ("km/hr") is 1 of it. White space around the text is ignored. A number
+that runs straight into an operator is part of the unit ("1/mol" is 1 of
+1/mol).
+
+Args:
+    text: the quantity, a str.
+
+Returns:
+    Quarmel: the number in the unit.
+
+Raises:
+    LookupError: the unit part cannot be read ("Unit <part> not found"), or
+        the text is empty; a note names the part and the nearest catalogue
+        words, as for Quarmel.unit().
+    TypeError: the argument is not a str.
+    UnicodeEncodeError: the text holds lone surrogates.
+    ValueError: the unit would hold more than 1024 single units.
+
+Example:
+    >>> Quarmel.parse("55 mi/hr")
+    55 [mi/hr]
+    >>> Quarmel.parse("-40 °F")
+    -40 [°F]
+    >>> Quarmel.parse("1e3")
+    1000 []
 )doc";
 
 inline constexpr char kEmpty[] = R"doc(The plain number 1: a dimensionless quantity with no unit.
@@ -113,6 +209,31 @@ Example:
     >>> smoot = Quarmel.custom("smoot", "smt", 1.702 * Quarmel.unit("m"))
     >>> (2 * smoot).as_unit("m")
     3.404 [m]
+)doc";
+
+inline constexpr char kToCompact[] = R"doc(This quantity with the SI prefix that puts its value between 1 and 1000.
+
+For a quantity in one SI unit to the first power (meter, gram, second,
+newton, volt, liter, electronvolt, ..., prefixed or not), the prefix among
+the powers of 1000 (quecto to quetta) that makes the value's magnitude at
+least 1 and below 1000; past the outermost prefixes, the outermost one.
+Any other unit (a compound unit, a power, hours, °C) and a value that is
+zero, infinite or not a number come back unchanged. Micro is written "u",
+as the catalogue writes it. The quantity itself is not changed.
+
+Returns:
+    Quarmel: a new quantity, prefixed or as it was.
+
+Raises:
+    RuntimeError: another thread holds the quantity exclusively.
+
+Example:
+    >>> (1500 * Quarmel.unit("m")).to_compact()
+    1.5 [km]
+    >>> (0.0000012 * Quarmel.unit("s")).to_compact()
+    1.2 [us]
+    >>> (90 * Quarmel.unit("km/hr")).to_compact()
+    90 [km/hr]
 )doc";
 
 inline constexpr char kAsUnit[] = R"doc(This quantity expressed in the unit of other.

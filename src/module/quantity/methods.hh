@@ -17,6 +17,7 @@ using module::QuarmelObject;
 // Class methods (constructors).
 PyObject* unit(PyObject* cls, const Args& args);
 PyObject* constant(PyObject* cls, const Args& args);
+PyObject* parse(PyObject* cls, const Args& args);
 PyObject* empty(PyObject* cls);
 PyObject* custom(PyObject* cls, const Args& args);
 
@@ -27,6 +28,7 @@ PyObject* as_unit(QuarmelObject* self, const Args& args);
 PyObject* as_number(QuarmelObject* self, const Args& args);
 PyObject* as_unitless(QuarmelObject* self);
 PyObject* as_base_units(QuarmelObject* self);
+PyObject* to_compact(QuarmelObject* self);
 PyObject* new_quantity(QuarmelRecord&& record);
 PyObject* new_none(error::Done);
 PyObject* new_text(std::string&& text);

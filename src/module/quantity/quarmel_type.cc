@@ -6,6 +6,7 @@
 #include "module/pickling.hh"
 #include "module/quantity/docstrings.hh"
 #include "module/quantity/methods.hh"
+#include "module/quantity/reading_back.hh"
 #include "module/types.hh"
 #include "quantity/conversion.hh"
 #include "quantity/display.hh"
@@ -18,6 +19,7 @@ constexpr char kType[] = "Quarmel";
 
 constexpr Param kUnitParams[] = {{"unit_name_or_symbol"}};
 constexpr Param kConstantParams[] = {{"constant_name"}};
+constexpr Param kParseParams[] = {{"text"}};
 constexpr Param kCustomParams[] = {{"name"}, {"abbr"}, {"definition"}};
 constexpr Param kOtherParams[] = {{"other"}};
 constexpr Param kAsNumberParams[] = {{"other", "None"}, {"scale", "False"}};
@@ -29,12 +31,16 @@ constexpr Param kStateParams[] = {{"state"}};
 
 constexpr MethodSpec kUnit{kType, "unit", Kind::Class, kUnitParams, doc::kUnit};
 constexpr MethodSpec kConstant{kType, "constant", Kind::Class, kConstantParams, doc::kConstant};
+constexpr MethodSpec kParse{kType, "parse", Kind::Class, kParseParams, doc::kParse};
 constexpr MethodSpec kEmpty{kType, "empty", Kind::Class, {}, doc::kEmpty};
 constexpr MethodSpec kCustom{kType, "custom", Kind::Class, kCustomParams, doc::kCustom};
+constexpr MethodSpec kIsCompatible{kType, "is_compatible", Kind::Instance, kOtherParams,
+                                   doc::kIsCompatible};
 constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams, doc::kAsUnit};
 constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kAsNumberParams, doc::kAsNumber};
 constexpr MethodSpec kAsUnitless{kType, "as_unitless", Kind::Instance, {}, doc::kAsUnitless};
 constexpr MethodSpec kAsBaseUnits{kType, "as_base_units", Kind::Instance, {}, doc::kAsBaseUnits};
+constexpr MethodSpec kToCompact{kType, "to_compact", Kind::Instance, {}, doc::kToCompact};
 constexpr MethodSpec kRoundSfig{kType, "round_sfig", Kind::Instance, kSigFigsParams,
                                 doc::kRoundSfig};
 constexpr MethodSpec kSimplify{kType, "simplify", Kind::Instance, {}, doc::kSimplify};
@@ -68,12 +74,15 @@ std::vector<PyMethodDef> make_methods() {
   return {
       class_entry<kUnit, unit>(),
       class_entry<kConstant, constant>(),
+      class_entry<kParse, parse>(),
       class_noargs_entry<kEmpty, empty>(),
       class_entry<kCustom, custom>(),
       instance_entry<Q, kAsUnit, kShared, as_unit>(),
+      instance_entry<Q, kIsCompatible, kShared, is_compatible>(),
       instance_entry<Q, kAsNumber, kShared, as_number>(),
       noargs_entry<Q, kAsUnitless, kShared, as_unitless>(),
       noargs_entry<Q, kAsBaseUnits, kShared, as_base_units>(),
+      noargs_entry<Q, kToCompact, kShared, to_compact>(),
       instance_entry<Q, kRoundSfig, kExclusive, round_sfig>(),
       lock_releasing_entry<Q, kSimplify, kShared, core::simplify_internal, new_quantity>(),
       lock_releasing_entry<Q, kSimplifyInplace, kExclusive, core::simplify_inplace_internal,
@@ -103,7 +112,23 @@ std::vector<PyMethodDef> make_methods() {
   };
 }
 
+template <auto body>
+PyObject* getter(PyObject* self, void*) noexcept {
+  return unary_slot<Q, kShared, body>(self);
+}
+
+// `unit` is no entry here: it is the class method on the class (see finish_type).
+PyGetSetDef kGetset[] = {
+    {"value", getter<value_of>, nullptr, const_cast<char*>(doc::kValue), nullptr},
+    {"dimensionality", getter<dimensionality>, nullptr, const_cast<char*>(doc::kDimensionality),
+     nullptr},
+    {"kind", getter<kind>, nullptr, const_cast<char*>(doc::kKind), nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
 }  // namespace
+
+int finish_type(PyTypeObject* type) noexcept { return install_unit_attribute(type); }
 
 PyType_Spec* type_spec() {
   static std::vector<PyMethodDef> methods = make_methods();
@@ -116,6 +141,7 @@ PyType_Spec* type_spec() {
       {Py_tp_dealloc,     function_pointer(dealloc_instance<Q>)},
       {Py_tp_alloc,       function_pointer(alloc_for_object_new<Q>)},
       {Py_tp_methods,     methods.data()},
+      {Py_tp_getset,      kGetset},
       {Py_tp_str,         function_pointer(lock_releasing_slot<Q, kExclusive, core::text_internal, new_text>)},
       {Py_tp_repr,        function_pointer(lock_releasing_slot<Q, kExclusive, core::text_internal, new_text>)},
       {Py_tp_richcompare, function_pointer(richcompare)},
