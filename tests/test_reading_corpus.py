@@ -30,8 +30,9 @@ def test_the_corpus_covers_the_catalogue_and_the_customary_forms():
         assert CORPUS[text][2], text
 
 
-# The one catalogue row whose definition was mended: psi was recorded as an areal density.
-MENDED = "pounds per square inch"
+# Catalogue rows whose definitions were mended since the corpus was recorded: psi was an
+# areal density; slug, Hartree and inch of mercury took their official values.
+MENDED = ("pounds per square inch", "slug", "Hartree", "inch of mercury")
 
 
 def test_every_text_that_read_in_full_reads_identically():
@@ -44,8 +45,9 @@ def test_every_text_that_read_in_full_reads_identically():
         except LookupError as error:
             changed.append((text, words, f"raises {error}"))
             continue
-        if MENDED in words:
-            # Still read; being a pressure now, psi may merge with pascals and the like.
+        if any(row in words for row in MENDED):
+            # Still read; being a pressure now, psi may merge with pascals and the like, and
+            # the others hold new scales.
             continue
         if digest(unit) != expected:
             changed.append((text, words, unit.descriptive()))
