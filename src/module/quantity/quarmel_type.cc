@@ -31,6 +31,7 @@ constexpr MethodSpec kUnit{kType, "unit", Kind::Class, kUnitParams, doc::kUnit};
 constexpr MethodSpec kConstant{kType, "constant", Kind::Class, kConstantParams, doc::kConstant};
 constexpr MethodSpec kEmpty{kType, "empty", Kind::Class, {}, doc::kEmpty};
 constexpr MethodSpec kCustom{kType, "custom", Kind::Class, kCustomParams, doc::kCustom};
+constexpr MethodSpec kDefine{kType, "define", Kind::Class, kCustomParams, doc::kDefine};
 constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams, doc::kAsUnit};
 constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kAsNumberParams, doc::kAsNumber};
 constexpr MethodSpec kAsUnitless{kType, "as_unitless", Kind::Instance, {}, doc::kAsUnitless};
@@ -70,6 +71,7 @@ std::vector<PyMethodDef> make_methods() {
       class_entry<kConstant, constant>(),
       class_noargs_entry<kEmpty, empty>(),
       class_entry<kCustom, custom>(),
+      class_entry<kDefine, define>(),
       instance_entry<Q, kAsUnit, kShared, as_unit>(),
       instance_entry<Q, kAsNumber, kShared, as_number>(),
       noargs_entry<Q, kAsUnitless, kShared, as_unitless>(),
