@@ -118,12 +118,25 @@ Definition define_unit(std::string_view name, std::string_view symbol, double sc
   static const bool guarded = guard_across_fork(g_define_mutex);
   static_cast<void>(guarded);
   std::unique_lock<std::mutex> lock(g_define_mutex, std::defer_lock);
-  try {
-    lock.lock();
-  } catch (const std::system_error&) {
-    return {std::nullopt, "the table of defined units cannot be locked"};
+  std::size_t count = 0;
+  bool reads[2] = {false, false};
+  for (;;) {
+    // What the words read as is asked without the lock (reading a text may take other
+    // guarded locks, and none is ever held while another is taken), then holds for as long
+    // as no definition is made: if one was made meanwhile, ask again. At most as many
+    // rounds as there are definitions still to be made.
+    const std::uint64_t seen = g_count.load(std::memory_order_acquire);
+    reads[0] = reads_already(context, name);
+    reads[1] = reads_already(context, symbol);
+    try {
+      lock.lock();
+    } catch (const std::system_error&) {
+      return {std::nullopt, "the table of defined units cannot be locked"};
+    }
+    count = g_count.load(std::memory_order_relaxed);
+    if (count == seen) break;
+    lock.unlock();
   }
-  const std::size_t count = g_count.load(std::memory_order_relaxed);
   const UnitDef* same_name = nullptr;
   const UnitDef* same_symbol = nullptr;
   if (std::string why = word_refusal(name, count, &same_name); !why.empty()) return {{}, why};
@@ -139,9 +152,8 @@ Definition define_unit(std::string_view name, std::string_view symbol, double sc
     const std::string_view taken = same_name != nullptr ? name : symbol;
     return {{}, quoted(taken) + " already names a defined unit of another definition"};
   }
-  for (const std::string_view word : {name, symbol}) {
-    if (reads_already(context, word)) return {{}, quoted(word) + " already reads as a unit"};
-  }
+  if (reads[0]) return {{}, quoted(name) + " already reads as a unit"};
+  if (reads[1]) return {{}, quoted(symbol) + " already reads as a unit"};
   if (count >= kMaxDefinedUnits) {
     return {{}, "no more than " + std::to_string(kMaxDefinedUnits) + " units can be defined"};
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "catalogue/single_unit.hh"
 
@@ -32,11 +33,12 @@ struct Definition {
 };
 
 // Defines a unit of no offset, not prefixable. Refused, with the reason, when the count is
-// at its bound, when a word is empty, too long, or already the name or symbol of another
-// defined unit, or when `reads_already(word)` is true for the name or the symbol (the caller
-// decides what any text reads as; it is asked while definitions are held off, so no other
-// definition can change the answer before this one is made). The same name, symbol, scale
-// and dimensions again give the unit defined before.
+// at its bound, when a word is empty, too long, already the name or symbol of another defined
+// unit, a catalogue word in any letter case or a prefixed catalogue word, or when
+// `reads_already(word)` is true for the name or the symbol (the caller decides what any text
+// reads as; the answer is used only if no other definition was made between the question and
+// this one, and asked again otherwise). The same name, symbol, scale and dimensions again give
+// the unit defined before.
 template <class ReadsAlready>
 Definition define_unit(std::string_view name, std::string_view symbol, double scale,
                        const Dimensions& dimensions, ReadsAlready&& reads_already);

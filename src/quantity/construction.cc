@@ -125,7 +125,7 @@ error::Result<QuarmelRecord> define(std::string_view name, std::string_view abbr
   for (const double d : definition.unit->dimensions) {
     if (!std::isfinite(d)) return refused("its dimension must be finite");
   }
-  // Asked with definitions held off: no other definition can make a word read meanwhile.
+  // Asked again if another definition is made meanwhile, which could make a word read.
   const auto reads_already = [](std::string_view word) {
     return unit::from_unit_name(word).has_value();
   };

@@ -108,9 +108,9 @@ TEST(DefinedUnits, RefusedWhereATextWouldReadOtherwise) {
     SCOPED_TRACE(c.abbr);
     const std::string message = refusal(c.name, c.abbr, metres(1.0));
     EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-    EXPECT_EQ(message.rfind(std::string("Unit ") + c.name + " (" + c.abbr + ") cannot be defined: ",
-                            0),
-              0u);
+    EXPECT_EQ(
+        message.rfind(std::string("Unit ") + c.name + " (" + c.abbr + ") cannot be defined: ", 0),
+        0u);
   }
   EXPECT_NE(refusal(std::string(65, 'z'), "zz", metres(1.0)).find("at most 64 bytes"),
             std::string::npos);
@@ -162,8 +162,9 @@ TEST(DefinedUnitsDeathTest, TheTableIsBounded) {
           for (std::size_t n = i; n > 0 || word.size() == 3; n /= 26) word += char('a' + n % 26);
           auto r = define(word, word, metres(1.0));
           if (!r.ok()) {
-            const bool bound = r.error().message().find("no more than 256 units can be "
-                                                        "defined") != std::string::npos;
+            const bool bound = r.error().message().find(
+                                   "no more than 256 units can be "
+                                   "defined") != std::string::npos;
             const bool full =
                 unit::unit_defs::defined_units_generation() == unit::unit_defs::kMaxDefinedUnits;
             std::_Exit(bound && full && made > 0 ? 0 : 1);

@@ -50,18 +50,10 @@ std::string misspelt(const std::string& word, std::size_t kind, std::size_t at) 
     case 4:
       for (char& c : out) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
       break;
-    case 5:
-      out = "k" + out + "s";
-      break;
-    case 6:
-      out = "Milli" + out;
-      break;
-    case 7:
-      out = "\u00b5" + out.substr(out.empty() ? 0 : 1);
-      break;
-    default:
-      out += "e";
-      break;
+    case 5: out = "k" + out + "s"; break;
+    case 6: out = "Milli" + out; break;
+    case 7: out = "\u00b5" + out.substr(out.empty() ? 0 : 1); break;
+    default: out += "e"; break;
   }
   return out;
 }

@@ -91,7 +91,7 @@ inline constexpr char kCustom[] = R"doc(One of a new unit of your own, defined b
 The new unit is exactly as large as definition (its value and its units are
 folded into one scale; an offset such as that of °C is dropped). The unit is
 not added to the catalogue: it lives in the returned quantity and in what is
-computed from it.
+computed from it (Quarmel.define also makes unit texts read it).
 
 Args:
     name: the unit's name, used by descriptive(), a str.
