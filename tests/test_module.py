@@ -341,6 +341,7 @@ QUARMEL_METHODS = [
     ("constant", "class", "($cls, constant_name)"),
     ("empty", "class", "($cls)"),
     ("custom", "class", "($cls, name, abbr, definition)"),
+    ("define", "class", "($cls, name, abbr, definition)"),
     ("as_unit", "instance", "($self, other)"),
     ("as_number", "instance", "($self, other=None, scale=False)"),
     ("as_unitless", "instance", "($self)"),
@@ -410,7 +411,8 @@ def test_method_kind_class_or_instance(cls, name, kind, text_signature):
 
 
 CLASS_METHOD_NAMES = [(Quarmel, "unit"), (Quarmel, "constant"), (Quarmel, "empty"),
-                      (Quarmel, "custom"), (Quarmel, "_reconstruct"), (LogQuarmel, "unit")]
+                      (Quarmel, "custom"), (Quarmel, "define"), (Quarmel, "_reconstruct"),
+                      (LogQuarmel, "unit")]
 
 
 @pytest.mark.parametrize("cls", [Quarmel, LogQuarmel])

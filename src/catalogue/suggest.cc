@@ -240,8 +240,11 @@ std::vector<std::string> closest_unit_words(std::string_view typed_word, std::si
 
   std::vector<Candidate> found;
   // `typed` is compared with each near catalogue word; `pass` and the word's place give the
-  // order in which a scan of every word would have found it.
-  // `start` is the prefix text the word was found to begin with (empty for the whole word).
+  // order in which a scan of every word would have found it; `start` is the prefix text the
+  // word begins with (empty for the whole word). A scan would also meet, in the pass of a
+  // prefix's other spelling ("d" for "deci"), words whose text is the typed word but for case;
+  // the pass of the matching spelling finds each of them with the same cost, so the answer is
+  // the same without them.
   const auto search = [&](std::string_view typed, std::size_t pass, std::string_view start,
                           std::string_view prefix_symbol, std::string_view prefix_name,
                           std::size_t penalty) {
