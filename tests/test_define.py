@@ -65,6 +65,7 @@ REFUSED = [
     ("blah", "\u00b5s", "'\u00b5s' already reads as a unit"),
     ("blah", "KG", "'KG' differs from the catalogue word 'kg' only in case"),
     ("blah", "DB", "'DB' differs from the catalogue word 'dB' only in case"),
+    ("blah", "Kilogram", "'Kilogram' differs from the catalogue word 'kilogram' only in case"),
     ("blah", "", "a name or symbol cannot be empty"),
     ("blah", "b" * 65, "a name or symbol is at most 64 bytes long"),
 ]

@@ -31,6 +31,11 @@ ERROR_CASES = [
     # NotCoercibleToUnit
     (lambda: Quarmel.unit("m").as_unit([1, 2]), TypeError, "[1, 2] cannot be coerced into a unit"),
     (lambda: Quarmel.custom("a", "b", None), TypeError, "None cannot be coerced into a unit"),
+    # DefinitionRefused
+    (lambda: Quarmel.define("millimeter", "mm", 1), ValueError,
+     "Unit millimeter (mm) cannot be defined: 'millimeter' is a prefixed catalogue word"),
+    (lambda: Quarmel.define("x", "KG", 1), ValueError,
+     "Unit x (KG) cannot be defined: 'KG' differs from the catalogue word 'kg' only in case"),
     # NotCoercibleToNumber
     (lambda: LogQuarmel.unit("B").__div__("3"), TypeError, "3 cannot be coerced into a number"),
     (lambda: LogQuarmel.unit("B").__rdiv__([1]), TypeError, "[1] cannot be coerced into a number"),

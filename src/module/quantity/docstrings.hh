@@ -125,11 +125,11 @@ they load in a process that never defined it.
 
 Defining never changes what a text reads as: a word that reads as a
 unit already (a catalogue word, a prefixed one, "m2", "N.m"), that is a
-catalogue word in other letter case ("KG"), or that holds white space,
-digits, operators or brackets is refused. Defining the same unit again
-(same name, symbol and size) gives the same unit; another definition
-for a name or symbol already defined is refused. At most 256 units can
-be defined in a process.
+catalogue word in other letter case ("KG", "DB"), or
+that holds white space, digits, operators or brackets is refused.
+Defining the same unit again (same name, symbol and size) gives the same
+unit; another definition for a name or symbol already defined is
+refused. At most 256 units can be defined in a process.
 
 Args:
     name: the unit's name, read in unit texts and used by descriptive(),
