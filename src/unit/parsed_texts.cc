@@ -130,14 +130,14 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
     if (short_text) return e.packed == packed && e.text.size() == text.size();
     return std::string_view(e.text) == text;
   };
-  // Acquire pairs with the release stores below, made after the storing thread saw the
-  // entry through the table's own acquire: the entry's contents are visible here.
   // Read before the text is parsed: a definition made after this is not in the reading,
   // and its generation differs from the one recorded with it.
   const std::uint64_t generation = unit_defs::defined_units_generation();
   const SharedCollection* known_unit = nullptr;
-  std::atomic<const ParsedText*>& recent = recent_slot(text, short_text, packed);
   const ParsedText* stale = nullptr;
+  std::atomic<const ParsedText*>& recent = recent_slot(text, short_text, packed);
+  // Acquire pairs with the release stores below, made after the storing thread saw the
+  // entry through the table's own acquire: the entry's contents are visible here.
   if (const ParsedText* e = recent.load(std::memory_order_acquire); e && same_text(*e)) {
     const Known k = known(*e, generation, &known_unit);
     if (k == Known::Unit) return known_unit->ref();
