@@ -175,14 +175,19 @@ def markdown(t):
                    for u in t["log_units"]]),
             ""]
 
-    aliases = {}
+    aliases, symbols = {}, {}
     for a in t["constant_aliases"]:
         aliases.setdefault(a["canonical"], []).append(a["alias"])
+    for a in t["constant_symbols"]:
+        symbols.setdefault(a["canonical"], []).append(a["alias"])
     out += [f"## Constants ({len(t['constants'])})", "",
-            "For `Quarmel.constant`; the unit expression is parsed anew on every call.", "",
-            table(["name", "value", "unit expression", "unit", "aliases"],
+            "For `Quarmel.constant`, by name, symbol or alias (exactly as written); the unit "
+            "expression is parsed anew on every call, and an empty one stands for a plain "
+            "number.", "",
+            table(["name", "value", "unit expression", "unit", "symbols", "aliases"],
                   [(cell(c["name"]), number(c["value"]), cell(c["unit_expression"]),
                     cell(c["unit"]),
+                    ", ".join(cell(a) for a in symbols.get(c["name"], [])),
                     ", ".join(cell(a) for a in aliases.get(c["name"], [])))
                    for c in t["constants"]]), ""]
 

@@ -1,4 +1,4 @@
-"""The four class methods that make quantities: unit, empty, custom and constant."""
+"""The class methods that make quantities: unit, empty, custom and constant."""
 
 import math
 from decimal import Decimal
@@ -227,6 +227,9 @@ CONSTANTS = [
     ("faraday constant", 96485.33212331001, "[C/mol]"),
     ("vacuum permittivity", 8.8541878188e-12, "[F/m]"),
     ("vacuum permeability", 1.25663706127e-06, "[N/A2]"),
+    ("bohr radius", 5.29177210544e-11, "[m]"),
+    ("fine-structure constant", 0.0072973525643, "[]"),
+    ("characteristic impedance of vacuum", 376.730313412, "[Ω]"),
 ]
 CANONICAL = {name: (value, unit) for name, value, unit in CONSTANTS}
 ALIASES = [
@@ -246,13 +249,51 @@ ALIASES = [
     ("faraday", "faraday constant"),
     ("faraday's constant", "faraday constant"),
 ]
+# The symbols physicists write, and their keyboard spellings.
+SYMBOLS = [
+    ("G", "gravitational constant"),
+    ("h", "planck's constant"),
+    ("hbar", "reduced planck's constant"),
+    ("\u0127", "reduced planck's constant"),
+    ("\u210f", "reduced planck's constant"),
+    ("e", "electron charge"),
+    ("k_B", "boltzmann's constant"),
+    ("k", "boltzmann's constant"),
+    ("m_e", "electron mass"),
+    ("m_p", "proton mass"),
+    ("m_n", "neutron mass"),
+    ("R", "ideal gas constant"),
+    ("F", "faraday constant"),
+    ("g_n", "earth gravity"),
+    ("g_0", "earth gravity"),
+    ("\u03c3", "stefan-boltzmann constant"),
+    ("sigma", "stefan-boltzmann constant"),
+    ("\u03b50", "vacuum permittivity"),
+    ("\u03b5_0", "vacuum permittivity"),
+    ("epsilon_0", "vacuum permittivity"),
+    ("epsilon0", "vacuum permittivity"),
+    ("\u03bc0", "vacuum permeability"),  # Greek mu
+    ("\u03bc_0", "vacuum permeability"),
+    ("\u00b50", "vacuum permeability"),  # the micro sign
+    ("\u00b5_0", "vacuum permeability"),
+    ("mu_0", "vacuum permeability"),
+    ("mu0", "vacuum permeability"),
+    ("a0", "bohr radius"),
+    ("a_0", "bohr radius"),
+    ("\u03b1", "fine-structure constant"),
+    ("alpha", "fine-structure constant"),
+    ("Z0", "characteristic impedance of vacuum"),
+    ("Z_0", "characteristic impedance of vacuum"),
+    ("c_0", "light speed"),
+]
 ALL_CONSTANT_NAMES = [(name, value, unit) for name, value, unit in CONSTANTS] + [
-    (alias, *CANONICAL[target]) for alias, target in ALIASES
+    (alias, *CANONICAL[target]) for alias, target in ALIASES + SYMBOLS
 ]
 
 
-def test_constant_table_has_31_names():
-    assert len({name for name, _, _ in ALL_CONSTANT_NAMES}) == 31
+def test_every_constant_name_alias_and_symbol_is_distinct():
+    names = [name for name, _, _ in ALL_CONSTANT_NAMES]
+    assert len(set(names)) == len(names)
 
 
 @pytest.mark.parametrize("name, value, unit", ALL_CONSTANT_NAMES,
@@ -307,8 +348,43 @@ def test_constant_gives_a_new_object_on_every_call():
     assert b.descriptive() == "9.80665 [meter/second2]"
 
 
-@pytest.mark.parametrize("name", ["C", "Light speed", "light speed ", " c", "", "foo",
-                                  "LIGHT SPEED", "light", "Planck", "n_a"])
-def test_constant_matching_is_exact(name):
+def test_constant_symbols_give_the_entry_of_their_name():
+    for symbol, name in SYMBOLS:
+        a, b = Quarmel.constant(symbol), Quarmel.constant(name)
+        assert str(a) == str(b) and a.descriptive() == b.descriptive(), symbol
+
+
+def test_the_fine_structure_constant_is_a_plain_number():
+    alpha = Quarmel.constant("\u03b1")
+    assert float(alpha) == 0.0072973525643
+    assert alpha.as_unitless() == 0.0072973525643
+    assert_same_float(float(1 / alpha), 1 / 0.0072973525643)
+
+
+# name asked, the note: nearest names, aliases and symbols, or none
+UNKNOWN_CONSTANTS = [
+    ("C", "'C' is not a constant name or symbol; did you mean: c, light speed?"),
+    ("Light speed", "'Light speed' is not a constant name or symbol; did you mean: light speed?"),
+    ("light speed ", "'light speed ' is not a constant name or symbol; did you mean: "
+                     "light speed?"),
+    (" c", "' c' is not a constant name or symbol; did you mean: c, light speed?"),
+    ("", "'' is not a constant name or symbol"),
+    ("foo", "'foo' is not a constant name or symbol"),
+    ("LIGHT SPEED", "'LIGHT SPEED' is not a constant name or symbol; did you mean: "
+                    "light speed?"),
+    ("Planck", "'Planck' is not a constant name or symbol; did you mean: planck, "
+               "planck's constant?"),
+    ("n_a", "'n_a' is not a constant name or symbol; did you mean: N_A, avogadro's constant?"),
+    ("hbra", "'hbra' is not a constant name or symbol; did you mean: hbar, "
+             "reduced planck's constant?"),
+    ("K_B", "'K_B' is not a constant name or symbol; did you mean: k_B, boltzmann's constant?"),
+    ("mu", "'mu' is not a constant name or symbol; did you mean: mu0, vacuum permeability?"),
+    ("x" * 70, "'" + "x" * 64 + "...' is not a constant name or symbol"),
+]
+
+
+@pytest.mark.parametrize("name, note", UNKNOWN_CONSTANTS,
+                         ids=[c[0][:12] for c in UNKNOWN_CONSTANTS])
+def test_an_unknown_constant_raises_with_a_note_of_the_nearest(name, note):
     exc = raises_exactly(LookupError, f"Constant {name} not found", Quarmel.constant, name)
-    assert notes_of(exc) == []
+    assert notes_of(exc) == [note]

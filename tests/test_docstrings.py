@@ -22,6 +22,8 @@ QUARMEL_SIGNATURES = [
     ('empty', '($cls)', '()', '()'),
     ('custom', '($cls, name, abbr, definition)', '(name, abbr, definition)',
      '(name, abbr, definition)'),
+    ('define', '($cls, name, abbr, definition)', '(name, abbr, definition)',
+     '(name, abbr, definition)'),
     ('as_unit', '($self, other)', '(self, /, other)', '(other)'),
     ('is_compatible', '($self, other)', '(self, /, other)', '(other)'),
     ('as_number', '($self, other=None, scale=False)', '(self, /, other=None, scale=False)',

@@ -31,6 +31,11 @@ ERROR_CASES = [
     # NotCoercibleToUnit
     (lambda: Quarmel.unit("m").as_unit([1, 2]), TypeError, "[1, 2] cannot be coerced into a unit"),
     (lambda: Quarmel.custom("a", "b", None), TypeError, "None cannot be coerced into a unit"),
+    # DefinitionRefused
+    (lambda: Quarmel.define("millimeter", "mm", 1), ValueError,
+     "Unit millimeter (mm) cannot be defined: 'millimeter' is a prefixed catalogue word"),
+    (lambda: Quarmel.define("x", "KG", 1), ValueError,
+     "Unit x (KG) cannot be defined: 'KG' differs from the catalogue word 'kg' only in case"),
     # NotCoercibleToNumber
     (lambda: LogQuarmel.unit("B").__div__("3"), TypeError, "3 cannot be coerced into a number"),
     (lambda: LogQuarmel.unit("B").__rdiv__([1]), TypeError, "[1] cannot be coerced into a number"),
@@ -48,7 +53,6 @@ def test_error_kind_has_its_exact_class_and_message(call, exc_type, message):
 
 @pytest.mark.parametrize("call", [
     lambda: LogQuarmel.unit("db"),
-    lambda: Quarmel.constant("foo"),
     lambda: Quarmel.unit("m").as_unit("s"),
     lambda: Quarmel.unit("m") - Quarmel.unit("s"),
     lambda: Quarmel.unit("m") < Quarmel.unit("s"),
@@ -63,14 +67,20 @@ def test_operation_errors_carry_no_chaining_notes_or_attributes(call):
     assert len(exc.args) == 1
 
 
-def test_a_unit_text_that_cannot_be_read_carries_one_note_and_no_chaining():
+@pytest.mark.parametrize("call, message, note", [
+    (lambda: Quarmel.unit("wombats"), "Unit wombats not found",
+     "'wombats' is not a unit name or symbol"),
+    (lambda: Quarmel.constant("foo"), "Constant foo not found",
+     "'foo' is not a constant name or symbol"),
+])
+def test_an_unknown_unit_or_constant_carries_one_note_and_no_chaining(call, message, note):
     with pytest.raises(LookupError) as info:
-        Quarmel.unit("wombats")
+        call()
     exc = info.value
     assert exc.__cause__ is None
     assert exc.__context__ is None
-    assert exc.args == ("Unit wombats not found",)
-    assert notes_of(exc) == ["'wombats' is not a unit name or symbol"]
+    assert exc.args == (message,)
+    assert notes_of(exc) == [note]
 
 
 @pytest.mark.parametrize("call", [

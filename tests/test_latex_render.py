@@ -31,7 +31,7 @@ def render(latex):
 
 
 def test_catalogue_listing_is_complete():
-    assert len(UNIT_NAMES) == 8 + 134 and len(CONSTANT_NAMES) == 16
+    assert len(UNIT_NAMES) == 8 + 134 and len(CONSTANT_NAMES) == 19
 
 
 @pytest.mark.parametrize("word", UNIT_NAMES + PREFIXED + ALIASES)

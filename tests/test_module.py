@@ -347,6 +347,7 @@ QUARMEL_METHODS = [
     ("parse", "class", "($cls, text)"),
     ("empty", "class", "($cls)"),
     ("custom", "class", "($cls, name, abbr, definition)"),
+    ("define", "class", "($cls, name, abbr, definition)"),
     ("as_unit", "instance", "($self, other)"),
     ("is_compatible", "instance", "($self, other)"),
     ("as_number", "instance", "($self, other=None, scale=False)"),
@@ -428,7 +429,8 @@ def test_method_kind_class_or_instance(cls, name, kind, text_signature):
 
 
 CLASS_METHOD_NAMES = [(Quarmel, "unit"), (Quarmel, "constant"), (Quarmel, "parse"),
-                      (Quarmel, "empty"), (Quarmel, "custom"), (Quarmel, "_reconstruct"),
+                      (Quarmel, "empty"), (Quarmel, "custom"), (Quarmel, "define"),
+                      (Quarmel, "_reconstruct"),
                       (LogQuarmel, "unit")]
 
 

@@ -87,18 +87,18 @@ int main() {
            ", \"base\": " + json_number(l.base) + "}";
   });
   list("constants", constant::constant_table(), [](const constant::ConstantDef& c) {
-    const auto parsed = unit::from_unit_name(c.unit_expression);
+    // An empty expression stands for a plain number: the empty unit.
+    const auto parsed = c.unit_expression.empty() ? std::optional(unit::UnitCollection())
+                                                  : unit::from_unit_name(c.unit_expression);
     return "{\"name\": " + json_text(c.name) + ", \"value\": " + json_number(c.value) +
            ", \"unit_expression\": " + json_text(c.unit_expression) +
            ", \"unit\": " + (parsed ? json_text(unit::as_string(*parsed)) : "null") + "}";
   });
-  list(
-      "constant_aliases", constant::constant_aliases(),
-      [](const constant::ConstantAlias& a) {
-        return "{\"alias\": " + json_text(a.alias) + ", \"canonical\": " + json_text(a.canonical) +
-               "}";
-      },
-      /*last=*/true);
+  const auto alias_record = [](const constant::ConstantAlias& a) {
+    return "{\"alias\": " + json_text(a.alias) + ", \"canonical\": " + json_text(a.canonical) + "}";
+  };
+  list("constant_aliases", constant::constant_aliases(), alias_record);
+  list("constant_symbols", constant::constant_symbols(), alias_record, /*last=*/true);
   std::printf("}\n");
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "catalogue/defined_units.hh"
 #include "catalogue/fork_guard.hh"
 #include "catalogue/tables.hh"
 
@@ -188,7 +189,10 @@ const UnitDef* query_unit_symbols_internal(std::string_view text) noexcept {
   return found == kNotFound ? nullptr : &record(found);
 }
 
-std::optional<SingleUnit> search_for_unit_name(std::string_view text) {
+namespace {
+
+// The catalogue's reading of one word: alias, name, symbol, one prefix.
+std::optional<SingleUnit> catalogue_unit(std::string_view text) {
   text = apply_alias(text);
   if (std::size_t found = find_by_name(text); found != kNotFound) {
     return SingleUnit::from_static(record(found));
@@ -213,6 +217,34 @@ std::optional<SingleUnit> search_for_unit_name(std::string_view text) {
     return prefixed_unit(p, found);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SingleUnit> search_for_unit_name(std::string_view text) {
+  if (std::optional<SingleUnit> unit = catalogue_unit(text)) return unit;
+  // Defined units come last: a definition is refused when its words read already, so it
+  // only ever gives a reading to a word that had none.
+  return find_defined_unit(text);
+}
+
+std::optional<SingleUnit> search_for_catalogue_unit_name(std::string_view text) {
+  return catalogue_unit(text);
+}
+
+bool is_prefixed_catalogue_word(std::string_view text) noexcept {
+  for (const std::size_t p : indexes().prefixes.for_word(text)) {
+    const PrefixDef& prefix = kPrefixes[p];
+    if (text.starts_with(prefix.name) &&
+        find_by_name(apply_alias(text.substr(prefix.name.size()))) != kNotFound) {
+      return true;
+    }
+    if (text.starts_with(prefix.symbol) &&
+        find_by_symbol(text.substr(prefix.symbol.size())) != kNotFound) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<SingleUnit> search_for_unit_full_name(std::string_view text) {

@@ -31,6 +31,9 @@ std::string QuarmelError::message() const {
           .append(" single units cannot be represented: a unit holds at most ")
           .append(second);
       break;
+    case Kind::DefinitionRefused:
+      out.append("Unit ").append(first).append(" cannot be defined: ").append(second);
+      break;
   }
   return out;
 }

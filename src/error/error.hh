@@ -27,6 +27,9 @@ enum class Kind : std::uint8_t {
   // (unit::kMaxUnits), so that no input makes one call quadratic in its size
   // without bound (ValueError).
   TooManyUnits,
+  // A unit definition (Quarmel.define) that would change what a text reads as, or that
+  // the bounded table of defined units cannot take (ValueError).
+  DefinitionRefused,
 };
 
 // A failure the system detects in ordinary use. Payloads are kept exactly as the
@@ -34,7 +37,7 @@ enum class Kind : std::uint8_t {
 struct QuarmelError {
   Kind kind;
   std::string first;
-  std::string second;  // only IncompatibleUnits and TooManyUnits use it
+  std::string second;  // only IncompatibleUnits, TooManyUnits and DefinitionRefused use it
   // More about the failure, shown apart from the message (a note on the Python exception),
   // so the message itself stays as it always was. Empty when there is nothing to add.
   std::string note;
@@ -44,7 +47,8 @@ struct QuarmelError {
   // unit or one of too many units, TypeError for the rest.
   bool is_lookup_error() const noexcept { return kind <= Kind::ConstantNotFound; }
   bool is_value_error() const noexcept {
-    return kind == Kind::UnrepresentableUnit || kind == Kind::TooManyUnits;
+    return kind == Kind::UnrepresentableUnit || kind == Kind::TooManyUnits ||
+           kind == Kind::DefinitionRefused;
   }
 };
 
@@ -54,8 +58,8 @@ inline QuarmelError unit_not_found(std::string text, std::string note = {}) {
 inline QuarmelError log_unit_not_found(std::string text) {
   return {Kind::LogUnitNotFound, std::move(text), {}, {}};
 }
-inline QuarmelError constant_not_found(std::string text) {
-  return {Kind::ConstantNotFound, std::move(text), {}, {}};
+inline QuarmelError constant_not_found(std::string text, std::string note = {}) {
+  return {Kind::ConstantNotFound, std::move(text), {}, std::move(note)};
 }
 inline QuarmelError incompatible_units(std::string first, std::string second) {
   return {Kind::IncompatibleUnits, std::move(first), std::move(second), {}};
@@ -74,6 +78,11 @@ inline QuarmelError unrepresentable_unit(std::string operation) {
 // `units` is how many single units the result would hold, `limit` the most it may.
 inline QuarmelError too_many_units(std::size_t units, std::size_t limit) {
   return {Kind::TooManyUnits, std::to_string(units), std::to_string(limit), {}};
+}
+
+// `unit` shows the unit as "name (symbol)", `reason` why it cannot be defined.
+inline QuarmelError definition_refused(std::string unit, std::string reason) {
+  return {Kind::DefinitionRefused, std::move(unit), std::move(reason), {}};
 }
 
 // A broken internal invariant. It is not a QuarmelError: it abandons the call and

@@ -74,8 +74,9 @@ Ref unit_entry_of(const unit::UnitEntry& e) noexcept {
 Ref version_of() noexcept { return Ref::steal(PyLong_FromLong(kStateVersion)); }
 
 // The catalogue unit a name names (not a symbol or an alias), if any.
+// Units defined in this process are not references: another process may not define them.
 std::optional<unit::SingleUnit> catalogue_unit_named(std::string_view name) {
-  auto found = unit::unit_defs::search_for_unit_name(name);
+  auto found = unit::unit_defs::search_for_catalogue_unit_name(name);
   if (found && found->name() == name) return found;
   return std::nullopt;
 }

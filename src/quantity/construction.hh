@@ -18,4 +18,13 @@ error::Result<QuarmelRecord> from_constant(std::string_view name);
 // into one scale; offsets are dropped.
 QuarmelRecord custom(std::string_view name, std::string_view abbr, const QuarmelRecord& definition);
 
+// As custom, and from then on `name` and `abbr` read as that unit in every unit text of the
+// process (not prefixable). DefinitionRefused when a word holds a character unit texts read
+// otherwise (white space, digits, operators, brackets), already reads as a unit, is a
+// catalogue word in other letter case or a prefixed one, names a defined unit of another
+// definition, or when the size is not positive and finite or the table is full. The same
+// definition again gives the same unit.
+error::Result<QuarmelRecord> define(std::string_view name, std::string_view abbr,
+                                    const QuarmelRecord& definition);
+
 }  // namespace quarmel::quantity

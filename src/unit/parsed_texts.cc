@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/defined_units.hh"
 #include "unit/parser.hh"
 #include "unit/published_table.hh"
 #include "unit/seeded_hash.hh"
@@ -14,12 +15,17 @@ namespace quarmel::unit {
 
 namespace {
 
-// A text and what it parses to; `unit` is null for a text that names no unit.
+// A text and what it parses to; `unit` is null for a text that named no unit when the
+// defined units were `generation` (unit_defs::defined_units_generation). A definition can
+// give such a text a reading, never change a reading it has, so an entry with a unit stays
+// right for good, and one without is right only while the generation is the same. An entry
+// is published once; a later reading of a text without one updates these two in place.
 struct ParsedText {
   std::uint64_t text_hash;
   std::uint64_t packed;  // the text's bytes when it has at most 8, else 0
   std::string text;
-  const SharedCollection* unit;
+  mutable std::atomic<const SharedCollection*> unit;
+  mutable std::atomic<std::uint64_t> generation;
 
   std::uint64_t hash() const noexcept { return text_hash; }
 };
@@ -83,9 +89,30 @@ std::atomic<const ParsedText*>& recent_slot(std::string_view text, bool short_te
   return g_recent[static_cast<std::size_t>(mixed >> (64 - kRecentBits))];
 }
 
-std::optional<UnitRef> unit_of(const ParsedText& e) {
-  if (e.unit == nullptr) return std::nullopt;
-  return e.unit->ref();
+// What an entry says about its text: a unit, no unit, or nothing it can still vouch for.
+enum class Known { Unit, NoUnit, Stale };
+
+Known known(const ParsedText& e, std::uint64_t generation, const SharedCollection** unit) noexcept {
+  // Acquire pairs with the release store of a unit found after the entry was published.
+  *unit = e.unit.load(std::memory_order_acquire);
+  if (*unit != nullptr) return Known::Unit;
+  return e.generation.load(std::memory_order_relaxed) == generation ? Known::NoUnit : Known::Stale;
+}
+
+// Records a new reading of the text of a stale entry.
+void update(const ParsedText& e, const SharedCollection* unit, std::uint64_t generation) noexcept {
+  if (unit != nullptr) {
+    const SharedCollection* none = nullptr;
+    // Any unit another thread stored meanwhile is the same reading.
+    e.unit.compare_exchange_strong(none, unit, std::memory_order_release,
+                                   std::memory_order_relaxed);
+    return;
+  }
+  // Generations only grow: an older one never replaces a newer.
+  std::uint64_t seen = e.generation.load(std::memory_order_relaxed);
+  while (seen < generation &&
+         !e.generation.compare_exchange_weak(seen, generation, std::memory_order_relaxed)) {
+  }
 }
 
 }  // namespace
@@ -103,16 +130,29 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
     if (short_text) return e.packed == packed && e.text.size() == text.size();
     return std::string_view(e.text) == text;
   };
+  // Read before the text is parsed: a definition made after this is not in the reading,
+  // and its generation differs from the one recorded with it.
+  const std::uint64_t generation = unit_defs::defined_units_generation();
+  const SharedCollection* known_unit = nullptr;
+  const ParsedText* stale = nullptr;
+  std::atomic<const ParsedText*>& recent = recent_slot(text, short_text, packed);
   // Acquire pairs with the release stores below, made after the storing thread saw the
   // entry through the table's own acquire: the entry's contents are visible here.
-  std::atomic<const ParsedText*>& recent = recent_slot(text, short_text, packed);
   if (const ParsedText* e = recent.load(std::memory_order_acquire); e && same_text(*e)) {
-    return unit_of(*e);
+    const Known k = known(*e, generation, &known_unit);
+    if (k == Known::Unit) return known_unit->ref();
+    if (k == Known::NoUnit) return std::nullopt;
+    stale = e;
   }
   const std::uint64_t hash = text_hash(text, short_text, packed);
-  if (const ParsedText* e = g_parsed.find(hash, same_text)) {
-    recent.store(e, std::memory_order_release);
-    return unit_of(*e);
+  if (stale == nullptr) {
+    if (const ParsedText* e = g_parsed.find(hash, same_text)) {
+      recent.store(e, std::memory_order_release);
+      const Known k = known(*e, generation, &known_unit);
+      if (k == Known::Unit) return known_unit->ref();
+      if (k == Known::NoUnit) return std::nullopt;
+      stale = e;
+    }
   }
   auto parsed = from_unit_name(text);
   std::optional<UnitRef> result;
@@ -120,14 +160,23 @@ std::optional<UnitRef> parsed_unit(std::string_view text) {
   // Only an interned unit (or none) can be kept: the entry outlives every handle.
   const SharedCollection* unit = result ? &result->shared() : nullptr;
   if (unit != nullptr && !unit->interned()) return result;
+  if (stale != nullptr) {
+    update(*stale, unit, generation);
+    return result;
+  }
   const ParsedText* kept = g_parsed.find_or_insert(
       hash, same_text,
       [&]() -> const ParsedText* {
         if (!cache::charge(sizeof(ParsedText) + text.size())) return nullptr;
-        return new ParsedText{hash, packed, std::string(text), unit};
+        return new ParsedText{hash, packed, std::string(text), unit, generation};
       },
       kMaxRememberedTexts);
-  if (kept != nullptr) recent.store(kept, std::memory_order_release);
+  if (kept != nullptr) {
+    recent.store(kept, std::memory_order_release);
+    // Another thread may have published an entry for the text first, read under another
+    // generation: this reading is as new as any.
+    if (kept->unit.load(std::memory_order_relaxed) == nullptr) update(*kept, unit, generation);
+  }
   return result;
 }
 

@@ -10,7 +10,8 @@ namespace quarmel::unit {
 
 // from_unit_name, interned: the unit of the text, or nothing where the parser finds none.
 // Texts up to kMaxRememberedText bytes are remembered, the answer of "no unit" as well,
-// up to kMaxRememberedTexts of them.
+// up to kMaxRememberedTexts of them; "no unit" only until a unit is next defined
+// (Quarmel.define), which may give the text one.
 std::optional<UnitRef> parsed_unit(std::string_view text);
 
 inline constexpr std::size_t kMaxRememberedText = 128;

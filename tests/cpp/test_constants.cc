@@ -1,13 +1,16 @@
 // Physical constants: every accepted name, exact matching, and units the catalogue can resolve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/constants.hh"
 #include "catalogue/lookup.hh"
+#include "catalogue/suggest.hh"
 
 namespace quarmel::constant {
 namespace {
@@ -29,6 +32,9 @@ constexpr Dimensions kMolarEntropy  = { 0,  0,  0, -1,  1,  2, -1, -2};
 constexpr Dimensions kMolarCharge   = { 0,  1,  0,  0,  0,  0, -1,  1};
 constexpr Dimensions kPermittivity  = { 0,  2,  0,  0, -1, -3,  0,  4};
 constexpr Dimensions kPermeability  = { 0, -2,  0,  0,  1,  1,  0, -2};
+constexpr Dimensions kLength        = { 0,  0,  0,  0,  0,  1,  0,  0};
+constexpr Dimensions kNone          = { 0,  0,  0,  0,  0,  0,  0,  0};
+constexpr Dimensions kResistance    = { 0, -2,  0,  0,  1,  2,  0, -3};
 // clang-format on
 
 struct Case {
@@ -71,6 +77,37 @@ const Case kCases[] = {
     {"faraday's constant",        "faraday constant",          96485.33212331001,      kMolarCharge},
     {"vacuum permittivity",       "vacuum permittivity",       8.8541878188e-12,       kPermittivity},
     {"vacuum permeability",       "vacuum permeability",       1.25663706127e-06,      kPermeability},
+    {"bohr radius",               "bohr radius",               5.29177210544e-11,      kLength},
+    {"fine-structure constant",   "fine-structure constant",   0.0072973525643,        kNone},
+    {"characteristic impedance of vacuum", "characteristic impedance of vacuum",
+                                                               376.730313412,     kResistance},
+    // Symbols.
+    {"G",                         "gravitational constant",    6.6743e-11,             kGravitation},
+    {"h",                         "planck's constant",         6.62607015e-34,         kAction},
+    {"hbar",                      "reduced planck's constant", 1.0545718176461565e-34, kAction},
+    {"\u0127",                    "reduced planck's constant", 1.0545718176461565e-34, kAction},
+    {"\u210f",                    "reduced planck's constant", 1.0545718176461565e-34, kAction},
+    {"e",                         "electron charge",           1.602176634e-19,        kCharge},
+    {"k_B",                       "boltzmann's constant",      1.380649e-23,           kEntropy},
+    {"k",                         "boltzmann's constant",      1.380649e-23,           kEntropy},
+    {"m_e",                       "electron mass",             9.1093837139e-31,       kMass},
+    {"m_p",                       "proton mass",               1.67262192595e-27,      kMass},
+    {"m_n",                       "neutron mass",              1.67492750056e-27,      kMass},
+    {"R",                         "ideal gas constant",        8.31446261815324,       kMolarEntropy},
+    {"F",                         "faraday constant",          96485.33212331001,      kMolarCharge},
+    {"g_n",                       "earth gravity",             9.80665,                kAcceleration},
+    {"\u03c3",                    "stefan-boltzmann constant", 5.6703744191844294e-08, kRadiation},
+    {"sigma",                     "stefan-boltzmann constant", 5.6703744191844294e-08, kRadiation},
+    {"\u03b50",                   "vacuum permittivity",       8.8541878188e-12,       kPermittivity},
+    {"epsilon_0",                 "vacuum permittivity",       8.8541878188e-12,       kPermittivity},
+    {"\u03bc0",                   "vacuum permeability",       1.25663706127e-06,      kPermeability},
+    {"\u00b50",                   "vacuum permeability",       1.25663706127e-06,      kPermeability},
+    {"mu_0",                      "vacuum permeability",       1.25663706127e-06,      kPermeability},
+    {"a0",                        "bohr radius",               5.29177210544e-11,      kLength},
+    {"\u03b1",                    "fine-structure constant",   0.0072973525643,        kNone},
+    {"alpha",                     "fine-structure constant",   0.0072973525643,        kNone},
+    {"Z0",                        "characteristic impedance of vacuum",
+                                                               376.730313412,     kResistance},
 };
 // clang-format on
 
@@ -140,6 +177,45 @@ TEST(SearchForConstantName, UnitExpressionsResolveToTheDocumentedDimensions) {
   }
 }
 
+// A word is an alias, a symbol or a name of one constant only: none of the three tables may
+// take a word from another, so that the order of the lookup steps never decides.
+TEST(SearchForConstantName, NamesAliasesAndSymbolsAreDistinct) {
+  std::vector<std::string_view> words;
+  for (const ConstantDef& c : constant_table()) words.push_back(c.name);
+  for (const ConstantAlias& a : constant_aliases()) {
+    words.push_back(a.alias);
+    EXPECT_NE(search_for_constant_name(a.canonical), nullptr) << a.alias;
+  }
+  for (const ConstantAlias& a : constant_symbols()) {
+    words.push_back(a.alias);
+    EXPECT_NE(search_for_constant_name(a.canonical), nullptr) << a.alias;
+  }
+  std::sort(words.begin(), words.end());
+  EXPECT_EQ(std::adjacent_find(words.begin(), words.end()), words.end());
+}
+
+TEST(ClosestConstantWords, NearestNamesAliasesAndSymbols) {
+  struct Near {
+    const char* typed;
+    std::vector<std::string> expected;
+  };
+  const Near kNear[] = {
+      {"C", {"c", "light speed"}},
+      {"hbra", {"hbar", "reduced planck's constant"}},
+      {"plank", {"planck", "planck's constant"}},
+      {"Light speed", {"light speed"}},
+      {"k_b", {"k_B", "boltzmann's constant"}},
+      {"foo", {}},
+      {"", {}},
+      {"42", {}},
+  };
+  for (const Near& n : kNear) {
+    EXPECT_EQ(closest_constant_words(n.typed, 3), n.expected) << n.typed;
+  }
+  EXPECT_LE(closest_constant_words("g", 3).size(), 6u);
+  EXPECT_TRUE(closest_constant_words(std::string(65, 'c'), 3).empty());
+}
+
 TEST(SearchForConstantName, MatchesExactlyOrNotAtAll) {
   const char* const kMissing[] = {
       "C",
@@ -162,7 +238,13 @@ TEST(SearchForConstantName, MatchesExactlyOrNotAtAll) {
       "gas",
       "faradays constant",
       "g",
-      "G",
+      "H",
+      "K",
+      "hbar ",
+      "Alpha",
+      "mu",
+      "\u03bc",
+      "epsilon",
       // Unit words and log units are not constants.
       "m",
       "dB",

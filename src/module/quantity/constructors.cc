@@ -30,6 +30,16 @@ PyObject* custom(PyObject*, const Args& args) {
   return module::new_quarmel(core::custom(*name, *abbr, definition->quantity));
 }
 
+PyObject* define(PyObject*, const Args& args) {
+  auto name = module::text_argument(args[0], "name");
+  if (!name) return nullptr;
+  auto abbr = module::text_argument(args[1], "abbr");
+  if (!abbr) return nullptr;
+  auto definition = unit_operand_argument(args[2], "definition");
+  if (!definition) return nullptr;
+  return new_or_raise(core::define(*name, *abbr, definition->quantity));
+}
+
 PyObject* constant(PyObject*, const Args& args) {
   auto name = module::text_argument(args[0], "constant_name");
   if (!name) return nullptr;

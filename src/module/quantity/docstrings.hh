@@ -187,7 +187,7 @@ inline constexpr char kCustom[] = R"doc(One of a new unit of your own, defined b
 The new unit is exactly as large as definition (its value and its units are
 folded into one scale; an offset such as that of °C is dropped). The unit is
 not added to the catalogue: it lives in the returned quantity and in what is
-computed from it.
+computed from it (Quarmel.define also makes unit texts read it).
 
 Args:
     name: the unit's name, used by descriptive(), a str.
@@ -234,6 +234,52 @@ Example:
     1.2 [us]
     >>> (90 * Quarmel.unit("km/hr")).to_compact()
     90 [km/hr]
+)doc";
+
+inline constexpr char kDefine[] = R"doc(One of a new unit that every unit text reads from now on.
+
+As custom, and in addition name and abbr read as the new unit in every
+unit text of the process afterwards, on every thread: in Quarmel.unit,
+as_unit, str operands and the like. A defined unit takes no prefix
+("ksmoot" reads as nothing), and pickles carry its full definition, so
+they load in a process that never defined it.
+
+Defining never changes what a text reads as: a word that reads as a
+unit already (a catalogue word, a prefixed one, "m2", "N.m"), that is a
+catalogue word in other letter case ("KG", "DB"), or
+that holds white space, digits, operators or brackets is refused.
+Defining the same unit again (same name, symbol and size) gives the same
+unit; another definition for a name or symbol already defined is
+refused. At most 256 units can be defined in a process.
+
+Args:
+    name: the unit's name, read in unit texts and used by descriptive(),
+        a str.
+    abbr: the unit's symbol, read in unit texts and used by str() and
+        latex(), a str (it may equal name).
+    definition: how large one of the unit is: a Quarmel, a unit text, a
+        float, an int or a LogQuarmel (its ratio); it must come to a
+        positive, finite amount.
+
+Returns:
+    Quarmel: the value 1.0 in the new unit.
+
+Raises:
+    ValueError: the definition is refused (the message says why).
+    TypeError: name or abbr is not a str, or definition cannot be coerced
+        into a unit (the note names the parameter).
+    UnicodeEncodeError: name or abbr holds lone surrogates.
+    LookupError: definition is a text that names no unit.
+    OverflowError: definition is an int beyond the float range.
+
+Example:
+    >>> Quarmel.define("quarterinch", "qin", 0.25 * Quarmel.unit("in"))
+    Traceback (most recent call last):
+    ValueError: Unit quarterinch (qin) cannot be defined: 'qin' is a prefixed catalogue word
+    >>> Quarmel.define("quarterinch", "qtrin", 0.25 * Quarmel.unit("in"))
+    1 [qtrin]
+    >>> Quarmel.unit("qtrin").as_unit("in")
+    0.25 [in]
 )doc";
 
 inline constexpr char kAsUnit[] = R"doc(This quantity expressed in the unit of other.

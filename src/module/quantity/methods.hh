@@ -20,6 +20,7 @@ PyObject* constant(PyObject* cls, const Args& args);
 PyObject* parse(PyObject* cls, const Args& args);
 PyObject* empty(PyObject* cls);
 PyObject* custom(PyObject* cls, const Args& args);
+PyObject* define(PyObject* cls, const Args& args);
 
 // Conversion and simplification. simplify, simplify_inplace, str and repr run
 // core work that may release the interpreter lock (module/lock_release.hh);

@@ -36,6 +36,7 @@ constexpr MethodSpec kEmpty{kType, "empty", Kind::Class, {}, doc::kEmpty};
 constexpr MethodSpec kCustom{kType, "custom", Kind::Class, kCustomParams, doc::kCustom};
 constexpr MethodSpec kIsCompatible{kType, "is_compatible", Kind::Instance, kOtherParams,
                                    doc::kIsCompatible};
+constexpr MethodSpec kDefine{kType, "define", Kind::Class, kCustomParams, doc::kDefine};
 constexpr MethodSpec kAsUnit{kType, "as_unit", Kind::Instance, kOtherParams, doc::kAsUnit};
 constexpr MethodSpec kAsNumber{kType, "as_number", Kind::Instance, kAsNumberParams, doc::kAsNumber};
 constexpr MethodSpec kAsUnitless{kType, "as_unitless", Kind::Instance, {}, doc::kAsUnitless};
@@ -77,6 +78,7 @@ std::vector<PyMethodDef> make_methods() {
       class_entry<kParse, parse>(),
       class_noargs_entry<kEmpty, empty>(),
       class_entry<kCustom, custom>(),
+      class_entry<kDefine, define>(),
       instance_entry<Q, kAsUnit, kShared, as_unit>(),
       instance_entry<Q, kIsCompatible, kShared, is_compatible>(),
       instance_entry<Q, kAsNumber, kShared, as_number>(),
