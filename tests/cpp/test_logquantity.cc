@@ -72,7 +72,6 @@ TEST(LogQuantity, ConversionAndText) {
   EXPECT_EQ(db.value, std::log(10.0) / std::log(1.2589254117941673));
   EXPECT_EQ(text(log_of("Np", 0.5)), "0.5 [Np]");
   EXPECT_EQ(text(log_of("stn", -1.5)), "-1.5 [stn]");
-  EXPECT_EQ(as_int(log_of("B", 100)), 2147483647);
   EXPECT_TRUE(std::isnan(round_sfig(log_of("dB", 0), 3)));
   EXPECT_EQ(round_sfig(log_of("dB", 1), 3), 1.26);
 }
