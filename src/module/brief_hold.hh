@@ -5,7 +5,10 @@
 // First: which of the two holds is compiled depends on how the interpreter was built.
 #include "module/python.hh"
 
+#include <optional>
+
 #include "module/borrow.hh"
+#include "module/raise.hh"
 
 namespace quarmel::module {
 
@@ -33,5 +36,18 @@ class BriefSharedHold {
   bool free_;
 #endif
 };
+
+// A copy of an instance's record, taken under a brief shared hold; nothing with the
+// "already mutably borrowed" RuntimeError set when another thread holds it exclusively.
+template <class Object>
+auto copy_record(PyObject* o) -> std::optional<decltype(Object::record)> {
+  auto* obj = reinterpret_cast<Object*>(o);
+  BriefSharedHold hold(obj->borrow);
+  if (!hold) {
+    raise_already_mutably_borrowed();
+    return std::nullopt;
+  }
+  return obj->record;
+}
 
 }  // namespace quarmel::module

@@ -31,21 +31,10 @@ inline LevelQuarmelObject* level_object(PyObject* o) noexcept {
 
 PyObject* decoded(const std::string& s) { return module::new_str(s, "strict"); }
 
-template <class Object>
-auto copy_of(PyObject* o) -> std::optional<decltype(Object::record)> {
-  auto* obj = reinterpret_cast<Object*>(o);
-  module::BriefSharedHold hold(obj->borrow);
-  if (!hold) {
-    module::raise_already_mutably_borrowed();
-    return std::nullopt;
-  }
-  return obj->record;
-}
-
 // A reference argument: a reference's symbol, or a LevelQuarmel whose reference is taken.
 const core::LevelReference* reference_argument(PyObject* o, const char* param) {
   if (module::is_level_quarmel(o)) {
-    auto record = copy_of<LevelQuarmelObject>(o);
+    auto record = module::copy_record<LevelQuarmelObject>(o);
     if (!record) return nullptr;
     return record->reference;
   }
@@ -81,7 +70,7 @@ PyObject* from_quantity(PyObject*, const Args& args) {
     module::add_argument_note("quantity");
     return nullptr;
   }
-  auto quantity = copy_of<module::QuarmelObject>(args[0]);
+  auto quantity = module::copy_record<module::QuarmelObject>(args[0]);
   if (!quantity) return nullptr;
   const core::LevelReference* reference = reference_argument(args[1], "reference");
   if (!reference) return nullptr;
@@ -142,7 +131,7 @@ module::SlotOperand<LevelOperand> level_operand(PyObject* o) {
   module::SlotOperand<LevelOperand> out;
   LevelOperand v;
   if (module::is_level_quarmel(o)) {
-    auto r = copy_of<LevelQuarmelObject>(o);
+    auto r = module::copy_record<LevelQuarmelObject>(o);
     if (!r) {
       out.refused = true;
       return out;
@@ -150,7 +139,7 @@ module::SlotOperand<LevelOperand> level_operand(PyObject* o) {
     v.kind = LevelOperand::Level;
     v.level = *r;
   } else if (module::is_log_quarmel(o)) {
-    auto r = copy_of<module::LogQuarmelObject>(o);
+    auto r = module::copy_record<module::LogQuarmelObject>(o);
     if (!r) {
       out.refused = true;
       return out;
@@ -256,7 +245,7 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
   if (!hold) return module::raise_already_mutably_borrowed();
   return module::boundary([&]() -> PyObject* {
     if (!module::is_level_quarmel(other)) return module::new_not_implemented();
-    auto theirs = copy_of<LevelQuarmelObject>(other);
+    auto theirs = module::copy_record<LevelQuarmelObject>(other);
     if (!theirs) return nullptr;
     auto value = core::comparable_value(obj->record, *theirs);
     if (!value) {

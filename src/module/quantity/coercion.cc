@@ -10,20 +10,7 @@ namespace quarmel::module::quantity {
 
 using module::Ref;
 
-namespace {
-
-template <class Object>
-auto copy_record(PyObject* o) -> std::optional<decltype(Object::record)> {
-  auto* obj = reinterpret_cast<Object*>(o);
-  module::BriefSharedHold hold(obj->borrow);
-  if (!hold) {
-    module::raise_already_mutably_borrowed();
-    return std::nullopt;
-  }
-  return obj->record;
-}
-
-}  // namespace
+using module::copy_record;
 
 std::string text_form(PyObject* o) {
   Ref text = Ref::steal(PyObject_Str(o));
