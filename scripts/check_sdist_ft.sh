@@ -10,7 +10,6 @@
 # The wheel it leaves in build/ci/sdist-ft-dist is the one .ci/run tests on 3.13t.
 source "$(dirname "$0")/ci_lib.sh"
 apt_need_build_tools
-trap report_time EXIT
 
 py=${1:-$(bash scripts/provision_freethreaded.sh | tail -n 1)}
 "$py" -c 'import sys, sysconfig
