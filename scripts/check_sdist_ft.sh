@@ -23,10 +23,11 @@ log="$ci_dir/sdist-ft-build.log"
 rm -rf "$venv" "$dist" "$cache"
 "$py" -m venv "$venv"
 export PIP_CACHE_DIR="$cache" PIP_DISABLE_PIP_VERSION_CHECK=1
-# The sdist, as `python -m build` makes it for an upload. Making one compiles nothing.
-"$venv/bin/python" -m pip install -q build
-"$venv/bin/python" -m build --sdist --outdir "$dist" . >"$ci_dir/sdist-ft-sdist.log" 2>&1 ||
-  { tail -30 "$ci_dir/sdist-ft-sdist.log"; exit 1; }
+# The sdist, as `python -m build` makes it for an upload, with the backend installed here
+# (making one compiles nothing and needs no NumPy; what is checked is its install).
+"$venv/bin/python" -m pip install -q build scikit-build-core
+"$venv/bin/python" -m build --sdist --no-isolation --skip-dependency-check --outdir "$dist" . \
+  >"$ci_dir/sdist-ft-sdist.log" 2>&1 || { tail -30 "$ci_dir/sdist-ft-sdist.log"; exit 1; }
 sdist=$(ls "$dist"/quarmel-*.tar.gz)
 # The pip cache is emptied again: nothing fetched for the sdist may serve the build.
 rm -rf "$cache"
@@ -35,10 +36,13 @@ rm -rf "$cache"
 setsid "$venv/bin/python" -m pip wheel -v --no-deps --wheel-dir "$dist" \
   --config-settings=cmake.define.QUARMEL_WERROR=ON "$sdist" >"$log" 2>&1 &
 pip_pid=$!
-numpy_source='numpy-[0-9][^ /]*\.(tar\.gz|zip)'
+# What pip prints when it fetches a file or builds one (with -v it also lists every link it
+# passes over, sources of other Pythons among them: those do not count).
+fetched='(Downloading|Using cached|Processing) ([^ ]*/)?'
+numpy_source="${fetched}numpy-[0-9][^ /]*\.(tar\.gz|zip)|Building wheels? for [^ ]*numpy"
 status=0
 while kill -0 "$pip_pid" 2>/dev/null; do
-  if grep -Eq "$numpy_source" "$log"; then
+  if grep -Eq "$numpy_source" "$log" 2>/dev/null; then
     kill -- -"$pip_pid" 2>/dev/null || true
     break
   fi
@@ -59,7 +63,8 @@ if [ -n "$built" ]; then
   exit 1
 fi
 # And the headers came from a wheel for this very interpreter.
-numpy_wheel=$(grep -Eo 'numpy-[0-9][^ /]*-cp313t-[^ /]*\.whl' "$log" | head -n 1)
+numpy_wheel=$(grep -Eo "${fetched}numpy-[0-9][^ /]*-cp313t-[^ /]*\.whl" "$log" | head -n 1 |
+  sed 's|.*/||; s|.* ||')
 if [ -z "$numpy_wheel" ]; then
   echo "no cp313t NumPy wheel in pip's log ($log): where did the headers come from?" >&2
   exit 1
