@@ -206,7 +206,9 @@ print("ok")
 """
 
 
-@pytest.mark.parametrize("attempt", range(3))
+# Three tries at the interleaving that would load it twice; ThreadSanitizer needs no lucky
+# interleaving to see a load that is not published safely, and one try there is enough.
+@pytest.mark.parametrize("attempt", range(1 if thread_sanitizer() else 3))
 def test_many_threads_making_the_first_array_load_numpy_once(attempt):
     # A fresh interpreter each time: the race is over the first load of NumPy's C API.
     assert run_python(FIRST_ARRAY_RACE, timeout=180).strip() == "ok"
