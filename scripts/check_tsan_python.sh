@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # ThreadSanitizer over the extension without the GIL: a free-threaded CPython built with
 # --with-thread-sanitizer (scripts/provision_freethreaded.sh --tsan, cached under
-# /opt/python3.13t-tsan), the extension built with -fsanitize=thread for it, and the
-# thread tests and the free-threaded stress tests run on it, with CPython's own
-# suppressions for the interpreter's known races. A report with a quarmel frame fails
-# the check; one inside the interpreter alone is shown and counted, not failed.
-#   scripts/check_tsan_python.sh [PYTEST ARGS...]   # default: the thread and stress tests
+# /opt/python3.13t-tsan), the extension built with -fsanitize=thread for it (the array
+# kernels too, compiled once for the baseline), and the thread tests, the array thread
+# tests and the free-threaded stress tests run on it, with CPython's own suppressions for
+# the interpreter's known races. A report with a quarmel frame fails the check; one inside
+# the interpreter alone is shown and counted, not failed.
+#   scripts/check_tsan_python.sh [PYTEST ARGS...]   # default: the tests named above
 source "$(dirname "$0")/ci_lib.sh"
 need_cmake
 
@@ -26,7 +27,8 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then run=(setarch "$(uname -m)" -R
 # wheel, put into a folder by the tools' interpreter (--only-binary: NumPy 2.5 has no
 # cp313t wheel, and its source must not be compiled). It gives the headers the extension
 # is built with and a NumPy to import; NumPy's own code is not instrumented, so a race
-# inside it goes unseen and only quarmel's side of an array's memory is checked.
+# inside it goes unseen and only quarmel's side of an array's memory is checked: the
+# kernels' reads and writes of the values, the units, and the loading of NumPy's C API.
 numpy_site="$ci_dir/tsan-python-numpy"
 [ -d "$numpy_site/numpy" ] || "$tools_venv/bin/python" -m pip install -q \
   --disable-pip-version-check --only-binary=:all: --no-compile --python-version 3.13 \
@@ -52,7 +54,10 @@ site="$ci_dir/tsan-python-site"
   --only-binary=:all: --no-compile --python-version 3.13 --target "$site" "pytest>=7"
 
 tests=("$@")
-[ ${#tests[@]} -gt 0 ] || tests=(tests/test_threads.py tests/test_free_threaded_stress.py)
+# The array thread test whose writers race on one buffer skips itself here: that race is
+# the program's own (docs/arrays.md), and ThreadSanitizer would rightly report it.
+[ ${#tests[@]} -gt 0 ] ||
+  tests=(tests/test_threads.py tests/test_array_threads.py tests/test_free_threaded_stress.py)
 log="$ci_dir/tsan-python.log"
 reports_dir="$ci_dir/tsan-python-reports"
 rm -rf "$reports_dir"

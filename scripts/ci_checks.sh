@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 checks=("$@")
-[ ${#checks[@]} -gt 0 ] || checks=(lint unicode_tables refleaks tsan asan no_numpy tsan_python)
+[ ${#checks[@]} -gt 0 ] || checks=(lint unicode_tables refleaks tsan asan no_numpy sdist_ft tsan_python)
 
 failed=()
 summary=()

@@ -8,6 +8,9 @@
 #                               builds only; other versions run QUICK_TESTS
 #   QUARMEL_SKIP_CORE=1         no C++ core tests
 #   QUARMEL_SKIP_ECOSYSTEM=1    no scripts/check_ecosystem.sh
+#   QUARMEL_WHEELS=DIR          quarmel from DIR's wheel for an interpreter, where DIR has
+#                               one, instead of a build of the working tree (CI's 3.13t
+#                               wheel, built from the sdist by scripts/check_sdist_ft.sh)
 #
 # Nothing is installed into an interpreter itself: each gets a virtual environment under
 # build/, so the script runs as well where python3 is a distribution's own interpreter that
@@ -127,15 +130,23 @@ for py in ${pythons[@]+"${pythons[@]}"}; do
     esac
   fi
   # Wheels only for the test tools: a free-threaded build must not fall back to compiling
-  # numpy or matplotlib from source (a project directory is still built). The option also
-  # holds in pip's isolated build environment, which installs NumPy too (a build
-  # requirement): on 3.13t both take NumPy's newest wheel for it (2.4.x), not 2.5's source
-  # (it has no cp313t wheel).
+  # numpy or matplotlib from source (a project directory is still built). On 3.13t NumPy 2.5
+  # has no wheel: the option makes pip take 2.4's. The build requirement needs no such
+  # option, being bounded on 3.13t to releases that have its wheel (pyproject.toml).
   # --config-settings, not -C: the pip that Debian 12's python3 puts into a virtual
   # environment (23.0) lacks -C.
+  project=.
+  if [ -n "${QUARMEL_WHEELS:-}" ]; then
+    abi=$(echo "$tag" | tr -d .)
+    for wheel in "$QUARMEL_WHEELS"/quarmel-*-cp"${abi%t}"-cp"$abi"-*.whl; do
+      [ ! -f "$wheel" ] || { project=$wheel; echo "(quarmel from $wheel)"; }
+    done
+    # A reused environment may hold a build of the same version, which pip would keep.
+    [ "$project" = . ] || "$venv/bin/python" -m pip uninstall -q -y quarmel 2>/dev/null || true
+  fi
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: \
     --config-settings=cmake.define.QUARMEL_WERROR=ON --config-settings=build-dir="build/wheel-$tag" \
-    ".[$extras]"
+    "$project[$extras]"
   case "$tag" in
     *t)
       # The module declares that it runs without the GIL: importing it must not turn it on.

@@ -8,6 +8,7 @@ import random
 import struct
 import subprocess
 import sys
+import sysconfig
 
 from quarmel import LogQuarmel, Quarmel
 
@@ -123,6 +124,12 @@ TESTS_DIR = os.path.dirname(os.path.abspath(__file__))
 
 def free_threaded():
     return not getattr(sys, "_is_gil_enabled", lambda: True)()
+
+
+def thread_sanitizer():
+    """Whether this interpreter was built with ThreadSanitizer (scripts/check_tsan_python.sh
+    runs the thread tests on one)."""
+    return "--with-thread-sanitizer" in (sysconfig.get_config_var("CONFIG_ARGS") or "")
 
 
 def run_python(script, *args, timeout=120):

@@ -16,6 +16,7 @@ shared hold sees half of the swap (the old unit with the new value) or a freed u
 import hashlib
 import json
 import os
+import random
 import sys
 import threading
 import time
@@ -276,6 +277,98 @@ def fill_from_threads(count, reference_file):
     return done
 
 
+# Distinct unit texts, fewer than the table of parsed texts keeps (4,096), so every one is
+# remembered, and many times the 256 slots of recent texts in front of it, so the threads
+# keep replacing one another's texts in the slots. Short texts (up to 8 bytes, compared as
+# one word) and long ones, and texts that name no unit (remembered as such).
+TEXT_SYMBOLS = ["m", "s", "kg", "g", "ft", "in", "lb", "mi", "hr", "min", "K", "A", "mol",
+                "cd", "J", "W", "N", "Pa", "V", "Hz", "L", "km", "cm", "mm"]
+TEXT_COUNT = 3_500
+
+
+def distinct_texts(count=TEXT_COUNT):
+    rng = random.Random(20261218)
+    texts, seen = [], set()
+    while len(texts) < count:
+        a, b, c, d = (rng.choice(TEXT_SYMBOLS) for _ in range(4))
+        e, f = rng.randint(1, 3), rng.randint(1, 4)
+        kind = rng.random()
+        if kind < 0.1:
+            text = f"zz{len(texts)}"  # no unit
+        elif kind < 0.5:
+            text = f"{a}{e}.{b}"  # at most 8 bytes
+        else:
+            text = f"{a}{e}.{b}{f}/{c}.{d}{e}"
+        if text not in seen:
+            seen.add(text)
+            texts.append(text)
+    return texts
+
+
+def unit_state(q):
+    """A quantity's exact record: its value, scale and dimension bits and its unit's terms."""
+    return repr(q.__reduce__()[1])
+
+
+# Each call parses the text through another route into the engine, so that a race on the
+# slots shows with the stacks of every route.
+ONE = Quarmel.empty()
+METRES = Quarmel.unit("m") * 2
+TEXT_CALLS = [
+    lambda t: unit_state(Quarmel.unit(t)),
+    lambda t: unit_state(ONE * t),
+    lambda t: unit_state(ONE / t),
+    lambda t: METRES.as_number(t),
+]
+
+
+def text_outcome(text, k):
+    try:
+        return digest(repr(TEXT_CALLS[k](text)))
+    except Exception as error:  # noqa: BLE001 - every outcome is compared
+        return digest(repr(["raised", type(error).__name__, str(error)]))
+
+
+def texts_reference():
+    """Every text's outcome through every route, made on one thread (in a process of its
+    own, so that the threads below find the table of parsed texts empty)."""
+    return [[text_outcome(t, k) for k in range(len(TEXT_CALLS))] for t in distinct_texts()]
+
+
+def texts_from_threads(seconds, reference_file):
+    """Threads parse every distinct text, each from another place in the list and through
+    the routes in turn: the first pass fills the table of parsed texts together, and every
+    lookup replaces the text in one of the 256 recent slots that the other threads read."""
+    with open(reference_file) as f:
+        reference = json.load(f)
+    texts = distinct_texts()
+    assert len(reference) == len(texts)
+    n = reader_threads() + 1
+    started = [0]
+    start_lock = threading.Lock()
+
+    def worker(tally, stop):
+        with start_lock:
+            k = started[0]
+            started[0] += 1
+        offset = k * len(texts) // n
+        rounds = 0
+        # One whole pass at least, whatever the time: every text goes through the slots.
+        while rounds == 0 or not stop.is_set():
+            for j in range(len(texts)):
+                i = (offset + j) % len(texts)
+                route = (i + rounds + k) % len(TEXT_CALLS)
+                if text_outcome(texts[i], route) == reference[i][route]:
+                    tally.exact += 1
+                else:
+                    tally.problem(texts[i], route, "not the single-threaded outcome")
+            rounds += 1
+
+    done = run_threads([worker] * n, seconds)
+    done["texts"] = len(texts)
+    return done
+
+
 def short_lived(seconds):
     """Waves of threads that each do a few operations and end, handing their results (made
     from their per-thread caches) to the main thread, which checks and uses them after the
@@ -340,6 +433,10 @@ def main(argv=None):
         result = fill_reference(int(argv[1]))
     elif name == "fill_from_threads":
         result = fill_from_threads(int(argv[1]), argv[2])
+    elif name == "texts_reference":
+        result = texts_reference()
+    elif name == "texts_from_threads":
+        result = texts_from_threads(float(argv[1]), argv[2])
     else:
         result = SCENARIOS[name](float(argv[1]))
     json.dump(result, sys.stdout)

@@ -1,13 +1,15 @@
-"""QuarmelArray under threads: concurrent readers agree, concurrent writers into one buffer
+"""QuarmelArray under threads: concurrent readers agree, writers into parts of an array that
+others read elsewhere leave exactly what one thread would, concurrent writers into one buffer
 never crash nor pair a value with another unit, and NumPy's C API loads once when many
-threads make the first array together."""
+threads make the first array together. scripts/check_tsan_python.sh runs them under
+ThreadSanitizer too."""
 
 import threading
 
 import numpy as np
 import pytest
 
-from helpers import bits_of, free_threaded, run_python
+from helpers import bits_of, free_threaded, run_python, thread_sanitizer
 from quarmel import Quarmel, QuarmelArray
 
 TIMEOUT = 60.0  # seconds; every join below is bounded by it
@@ -69,6 +71,57 @@ def test_concurrent_readers_see_identical_results(n):
     assert bits(a.value) == before  # reading never writes
 
 
+def test_writers_into_parts_of_an_array_that_others_read_elsewhere():
+    # Each writer owns a block of the first half of one km array and stores quantities of
+    # other units into it, element by element and slice by slice; readers compute with the
+    # second half, take its elements and views. No element is written by one thread and
+    # read by another: what the threads share is quarmel's (the array object, its unit, the
+    # operands' units and what converting between them takes), and each block ends as one
+    # thread alone would leave it.
+    n, writers = 512, N_THREADS // 2
+    half, block = n // 2, n // 2 // writers
+    values = np.arange(n, dtype=np.float64) * 0.75
+    a = QuarmelArray(values.copy(), "km")
+    sources = [Quarmel.unit("m") * 1500, Quarmel.unit("mi") * 2, Quarmel.unit("ft") * 3,
+               Quarmel.unit("km") * 0.25]
+    slices = [QuarmelArray(np.linspace(1, 2, 8), "m"), QuarmelArray(np.full(8, 0.5), "mi")]
+    rounds = 200 if free_threaded() else 60
+
+    def write(w, target):
+        for r in range(rounds):
+            k = w * block + (r * 5) % block
+            target[k] = sources[(r + w) % len(sources)]
+            start = w * block + (r * 3) % (block - 8)
+            target[start:start + 8] = slices[(r + w) % len(slices)]
+
+    expected_written = QuarmelArray(values.copy(), "km")
+    for w in range(writers):
+        write(w, expected_written)
+    other = QuarmelArray(np.linspace(-5, 5, half), "m")
+
+    def read(b):
+        rest = b[half:]
+        return (bits((rest + other).value), bits((rest * other).value), (rest < other).tolist(),
+                bits(rest.as_number("mi")), str(b[half + 3]), bits(b[half + 7:half + 40].value),
+                str(rest.unit))
+
+    expected_read = read(a)
+
+    def work(i, barrier):
+        barrier.wait()
+        if i < writers:
+            write(i, a)
+            return None
+        return [read(a) for _ in range(rounds // 10)]
+
+    for seen in run_threads(work):
+        assert seen is None or all(s == expected_read for s in seen)
+    assert bits(a.value) == bits(expected_written.value)
+    assert str(a.unit) == str(Quarmel.unit("km"))
+
+
+@pytest.mark.skipif(thread_sanitizer(), reason="the writers' race on the values is the program's "
+                    "own (docs/arrays.md), which ThreadSanitizer rightly reports")
 def test_concurrent_assignment_never_pairs_values_with_another_unit():
     # Writers store quantities of several units into one km array while readers take elements
     # and views. The interleaving of writes is the program's own race, as in NumPy; but every
@@ -153,7 +206,9 @@ print("ok")
 """
 
 
-@pytest.mark.parametrize("attempt", range(3))
+# Three tries at the interleaving that would load it twice; ThreadSanitizer needs no lucky
+# interleaving to see a load that is not published safely, and one try there is enough.
+@pytest.mark.parametrize("attempt", range(1 if thread_sanitizer() else 3))
 def test_many_threads_making_the_first_array_load_numpy_once(attempt):
     # A fresh interpreter each time: the race is over the first load of NumPy's C API.
     assert run_python(FIRST_ARRAY_RACE, timeout=180).strip() == "ok"

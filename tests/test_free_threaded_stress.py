@@ -71,6 +71,19 @@ def test_filling_the_intern_table_from_many_threads(tmp_path):
         rounds += 1
 
 
+def test_many_distinct_texts_through_the_recent_text_slots(tmp_path):
+    # Thousands of texts through the 256 slots in front of the table of parsed texts: each
+    # lookup publishes its entry in a slot that other threads are reading for other texts.
+    # A slot read before its entry is visible gives another text's unit, or a torn entry.
+    reference = run_python(SCRIPT, "texts_reference", timeout=600)
+    path = tmp_path / "texts.json"
+    path.write_text(reference)
+    result = scenario("texts_from_threads", SECONDS, path)
+    assert_clean(result)
+    # Every thread went through every text at least once, by every route in turn.
+    assert all(n >= result["texts"] for n in result["exact"]), result
+
+
 def test_short_lived_threads_hand_their_results_to_others():
     result = scenario("short_lived", SECONDS)
     assert_clean(result)

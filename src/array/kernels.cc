@@ -132,7 +132,13 @@ inline void compare_with(const Conversion& c, In self, In other, Out out, std::s
 
 }  // namespace
 
+// The ThreadSanitizer build compiles one baseline version of each loop instead
+// (CMakeLists.txt says why): the same bits, only without the AVX2 speed.
+#if defined(QUARMEL_SINGLE_TARGET_KERNELS)
+#define QUARMEL_CLONED
+#else
 #define QUARMEL_CLONED [[gnu::target_clones("avx2", "default")]]
+#endif
 
 QUARMEL_CLONED void add(const SumFormula& f, In self, In other, Out out, std::size_t n) noexcept {
   const SumFormula k = f;
