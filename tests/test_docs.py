@@ -98,8 +98,11 @@ def test_api_reference_lists_every_method_and_attribute_of_the_classes():
     for cls in (quarmel.Quarmel, quarmel.LogQuarmel, quarmel.QuarmelArray):
         assert f"\n## {cls.__name__}\n" in text
         for name, member in vars(cls).items():
+            # __annotations__: an empty dict that reading it on 3.13 and earlier leaves in
+            # the class's dictionary.
             if type(member) is slot_wrapper or name in ("__new__", "__doc__", "__module__",
-                                                          "__hash__", "_reconstruct"):
+                                                          "__hash__", "_reconstruct",
+                                                          "__annotations__"):
                 continue
             assert f"### `{cls.__name__}.{name}" in text, f"{cls.__name__}.{name}"
             # A method as the class gives it; an attribute as its descriptor documents it.

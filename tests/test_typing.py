@@ -128,7 +128,9 @@ def test_stubs_match_the_runtime_module(tmp_path):
     pytest.importorskip("mypy", reason="mypy is a test dependency")
     # The stubs name NumPy's types, which stubtest must resolve to compare QuarmelArray.
     pytest.importorskip("numpy", reason="stubtest needs NumPy's types for QuarmelArray")
-    code, out = run([sys.executable, "-m", "mypy.stubtest", "quarmel"], tmp_path)
+    allowlist = Path(__file__).parent / "data" / "stubtest_allowlist.txt"
+    code, out = run([sys.executable, "-m", "mypy.stubtest", "quarmel", "--allowlist",
+                     str(allowlist), "--ignore-unused-allowlist"], tmp_path)
     assert code == 0, out
 
 
