@@ -10,8 +10,8 @@ them for scale. The target is 20 µs for each refusal.
 """
 
 import argparse
-import time
-import timeit
+
+from bench_owned_units import best_time  # the same timing as the other benchmarks
 
 from quarmel import Quarmel
 
@@ -39,18 +39,6 @@ try:
 except LookupError as error:
     error.__notes__
 """
-
-
-def best_time(statement, names, repeat, min_seconds):
-    timer = timeit.Timer(statement, globals=names, timer=time.process_time)
-    empty = timeit.Timer("pass", globals=names, timer=time.process_time)
-    timer.timeit(1)
-    loops = 1
-    while timer.timeit(loops) < min_seconds and loops < 10**7:
-        loops *= 2
-    best = min(timer.timeit(loops) for _ in range(repeat)) / loops
-    base = min(empty.timeit(loops) for _ in range(repeat)) / loops
-    return max(best - base, 0.0)
 
 
 def shown(seconds):

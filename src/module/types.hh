@@ -12,7 +12,8 @@ namespace quarmel::module {
 // Built once; the returned spec and its tables live for the rest of the process.
 namespace quantity {
 PyType_Spec* type_spec();
-// What the spec cannot say, done once the type exists and before it is published.
+// What a PyType_Spec's slots cannot express (the class attribute `unit` with its two readings),
+// done once the type exists and before it is published.
 int finish_type(PyTypeObject* type) noexcept;
 }  // namespace quantity
 namespace logquantity {
